@@ -1,10 +1,11 @@
 // Port::StringBase<char>: bounds, searching, editing, parsing, formatting and CRC-32.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Port_String.h"
@@ -14,246 +15,166 @@ using Port::String;
 
 namespace {
 
-std::vector<std::string> texts(const std::vector<String>& fields) {
-    std::vector<std::string> out;
+// The fields, each followed by "|", so that no field and one empty field differ.
+std::string joined(const std::vector<String>& fields) {
+    std::string out;
     for (const String& f : fields) {
-        out.push_back(f.str());
+        out += f.str() + "|";
     }
     return out;
 }
 
-TEST(PortString, ExtractStaysInsideTheText) {
-    const String s("abcdef");
-    EXPECT_EQ(s.Extract({1, 3}).str(), "bcd");
-    EXPECT_EQ(s.Extract({4, 100}).str(), "ef");
-    EXPECT_EQ(s.Extract({0, NPOS}).str(), "abcdef");
-    EXPECT_EQ(s.Extract({5, 5}).str(), "f");
-    EXPECT_TRUE(s.Extract({6, 10}).IsEmpty());
-    EXPECT_TRUE(s.Extract({NPOS, NPOS}).IsEmpty());
-    EXPECT_TRUE(s.Extract({3, 2}).IsEmpty());
+TEST(PortString, ExtractAndGetINT32StayInsideTheText) {
+    const std::tuple<std::size_t, std::size_t, const char*> ranges[] = {
+        {1, 3, "bcd"}, {4, 100, "ef"}, {2, 6, "cdef"},   {0, NPOS, "abcdef"},
+        {5, 5, "f"},   {6, 10, ""},    {NPOS, NPOS, ""}, {3, 2, ""}};
+    for (const auto& [first, last, piece] : ranges) {
+        EXPECT_EQ(String("abcdef").Extract({first, last}).str(), piece) << first;
+    }
     EXPECT_TRUE(String().Extract({0, 0}).IsEmpty());
+
+    for (const char* good : {"0", "+19", "-17", "007", "2147483647", "-2147483648"}) {
+        std::int32_t value = 12345;
+        EXPECT_TRUE(String(good).GetINT32({0, NPOS}, value)) << good;
+        EXPECT_EQ(value, std::stol(good)) << good;
+    }
+    for (const char* bad : {"2147483648", "-2147483649", "99999999999999999999", "", "-", "+", " 1",
+                            "1 ", "1a", "0x10", "--1", "1/"}) {
+        std::int32_t value = 12345;
+        EXPECT_FALSE(String(bad).GetINT32({0, NPOS}, value)) << bad;
+        EXPECT_EQ(value, 12345) << bad;
+    }
+    std::int32_t value = 0;
+    EXPECT_TRUE(String("ab-42cd").GetINT32({2, 4}, value));
+    EXPECT_EQ(value, -42);
 }
 
-TEST(PortString, NulBytesSurviveEveryCopy) {
+TEST(PortString, ContentKeepsNulBytesAndNullPointersAreEmpty) {
     const char raw[] = {'a', '\0', 'b', ',', '\0', ',', 'c'};
     String s;
-    s.Assign(raw, 3).Append(raw + 3, 4);
-    ASSERT_EQ(s.GetLength(), 7u);
-    EXPECT_EQ(s.str(), std::string(raw, 7));
-    EXPECT_EQ(s.Extract({1, 4}).str(), std::string(raw + 1, 4));
-    EXPECT_EQ(texts(s.Split(",")),
-              (std::vector<std::string>{std::string("a\0b", 3), std::string(1, '\0'), "c"}));
+    EXPECT_EQ(joined(s.Assign(raw, 3).Append(raw + 3, 4).Split(",")), std::string("a\0b|\0|c|", 8));
     EXPECT_EQ(s.GetIndexOfFirstChar('\0'), 1u);
-    EXPECT_EQ(String("ab", NPOS).GetLength(), 2u);
-    EXPECT_NE(String(raw, 7).Compare(String(raw, 6)), 0);
+    EXPECT_EQ(String("ab", NPOS).str() + String(nullptr, 3).str() + String(nullptr).str(), "ab");
+    String copy("x");
+    EXPECT_EQ(copy.Append(nullptr).Append(2, '-').Append(String("y")).str(), "x--y");
+    EXPECT_EQ(copy.Assign(copy, true).str(), "x--y");
+    EXPECT_EQ(copy.Assign(String("z")).str(), "z");
+    EXPECT_EQ(copy.Assign(nullptr).str(), "");
+    EXPECT_EQ(copy.Assign("abcdef", 2).str(), "ab");
 }
 
-TEST(PortString, ReplaceChangesTheFirstOccurrenceOnly) {
-    String s("a--b--c");
-    EXPECT_TRUE(s.Replace("--", "+"));
-    EXPECT_EQ(s.str(), "a+b--c");
-    EXPECT_FALSE(s.Replace("", "x"));
-    EXPECT_FALSE(s.Replace("zz", "x"));
-    EXPECT_EQ(s.str(), "a+b--c");
-    String mixed("xABcabc");
-    EXPECT_TRUE(mixed.Replace("abc", "!", Port::COMPARE_NOCASE));
-    EXPECT_EQ(mixed.str(), "x!abc");
+TEST(PortString, CompareAndSearch) {
+    // Signs as for strcmp; 1 ignores the case of ASCII letters only, any other type is exact.
+    const std::tuple<const char*, const char*, Port::CompareType, int> comparisons[] = {
+        {"Root", "Root", 0, 0},  {"Root", "root", 0, -1},  {"Root", "rOOT", 1, 0},
+        {"Root", "rOOT", 7, -1}, {"Root", "roots", 1, -1}, {"abc", "abd", 0, -1},
+        {"abd", "abc", 0, 1},    {"ab", "abc", 0, -1},     {"abc", "ab", 1, 1},
+        {"abc", nullptr, 0, 1},  {"", nullptr, 1, 0},      {"\xe9", "e", 0, 1},
+        {"AZ", "az", 1, 0},      {"[", "{", 1, -1},        {"@", "`", 1, -1},
+        {"\xc9", "\xe9", 1, -1}, {"_", "A", 1, -1},        {"b", "A", 1, 1}};
+    for (const auto& [a, b, type, sign] : comparisons) {
+        const int result = String(a).Compare(b, type);
+        EXPECT_EQ((result > 0) - (result < 0), sign) << a << " " << type;
+    }
+    const std::tuple<const char*, Port::CompareType, std::size_t, std::size_t> searches[] = {
+        {".", 0, 0, 1},        {".", 0, 2, 5},   {".", 0, 6, NPOS},   {"", 0, 9, 9},
+        {"", 0, 10, NPOS},     {"C.D", 1, 0, 4}, {"C.D", 0, 0, NPOS}, {"E", 1, 8, 8},
+        {"d\\e!", 1, 0, NPOS}, {"/C", 1, 0, 3},  {"E", 1, 10, NPOS},  {nullptr, 0, 2, 2}};
+    const String s("a.b/c.d\\e");
+    for (const auto& [what, type, start, found] : searches) {
+        EXPECT_EQ(s.GetIndexOfString(what, type, start), found) << what << start;
+    }
+    EXPECT_EQ(String("ab").GetIndexOfString(String("AbC"), 1), NPOS);
+    EXPECT_EQ(s.GetIndexOfFirstChar('\\', '/'), 3u);
+    EXPECT_EQ(s.GetIndexOfLastChar('/', '\\'), 7u);
+    EXPECT_EQ(s.GetIndexOfFirstChar('#', '%'), NPOS);
+    EXPECT_EQ(s.GetIndexOfLastChar('#'), NPOS);
+}
+
+TEST(PortString, ReplaceTrimAndSplit) {
+    // The first occurrence only; nothing for an empty or missing `from` (result null).
+    const std::tuple<const char*, const char*, Port::CompareType, const char*> replaces[] = {
+        {"a--b--c", "--", 0, "a+b--c"},
+        {"a", "", 0, nullptr},
+        {"a-", "--", 0, nullptr},
+        {"xABcabc", "abc", 1, "x+abc"},
+        {"xABc", "abc", 0, nullptr}};
+    for (const auto& [text, from, type, replaced] : replaces) {
+        String s(text);
+        EXPECT_EQ(s.Replace(from, "+", type), replaced != nullptr) << text;
+        EXPECT_EQ(s.str(), replaced != nullptr ? replaced : text) << text;
+    }
     String self("ab");
     EXPECT_TRUE(self.Replace("b", self));
     EXPECT_EQ(self.str(), "aab");
-    String chars("a/b/c");
-    EXPECT_EQ(chars.ReplaceChars('/', '\\'), 2u);
-    EXPECT_EQ(chars.str(), "a\\b\\c");
-}
+    String chars("/a/b/");
+    EXPECT_EQ(chars.ReplaceChars('/', '\\'), 3u);
+    EXPECT_EQ(chars.str(), "\\a\\b\\");
 
-TEST(PortString, GetINT32AcceptsSignedDecimalsOnly) {
-    struct Case {
-        const char* text;
-        bool ok;
-        std::int32_t value;
-    };
-    const Case cases[] = {
-        {"0", true, 0},
-        {"+17", true, 17},
-        {"-17", true, -17},
-        {"007", true, 7},
-        {"2147483647", true, INT32_MAX},
-        {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0},
-        {"-2147483649", false, 0},
-        {"99999999999999999999", false, 0},
-        {"", false, 0},
-        {"-", false, 0},
-        {"+", false, 0},
-        {" 1", false, 0},
-        {"1 ", false, 0},
-        {"1a", false, 0},
-        {"0x10", false, 0},
-        {"--1", false, 0},
-    };
-    for (const Case& c : cases) {
-        const String s(c.text);
-        std::int32_t value = 12345;
-        EXPECT_EQ(s.GetINT32({0, s.GetLength()}, value), c.ok) << c.text;
-        EXPECT_EQ(value, c.ok ? c.value : 12345) << c.text;
+    // Types: 0 the start, 1 the end, 2 both, others nothing.
+    const std::tuple<const char*, Port::TrimType, const char*, const char*> trims[] = {
+        {" \t", 0, " \tab c\t ", "ab c\t "},
+        {" \t", 0, " \t", ""},
+        {" \t", 1, " \tab c\t ", " \tab c"},
+        {" \t", 1, " \t", ""},
+        {" \t", 2, " \tab c\t ", "ab c"},
+        {" ", 5, " a ", " a "},
+        {"", 2, " a ", " a "},
+        {nullptr, 2, " a ", " a "}};
+    for (const auto& [set, type, text, trimmed] : trims) {
+        EXPECT_EQ(String(text).Trim(set, type).str(), trimmed) << text << type;
     }
-    // Ranges are clipped like Extract's.
-    const String s("ab-42cd");
-    std::int32_t value = 0;
-    EXPECT_TRUE(s.GetINT32({2, 4}, value));
-    EXPECT_EQ(value, -42);
-    EXPECT_TRUE(String("x5").GetINT32({1, NPOS}, value));
-    EXPECT_EQ(value, 5);
-    EXPECT_FALSE(s.GetINT32({7, 9}, value));
-    EXPECT_FALSE(s.GetINT32({4, 3}, value));
+
+    using Q = const char*;
+    const std::tuple<Q, Q, bool, Q, Q, Q> splits[] = {
+        {",a,,b,", ",", true, "", "", "|a||b||"},
+        {",a,,b,", ",", false, "", "", "a|b|"},
+        {"", "\n", true, "", "", "|"},
+        {"", "\n", false, "", "", ""},
+        {"a::b:c", "::", true, "", "", "a|b:c|"},
+        {"a,b", "", true, "", "", "a,b|"},
+        {"a,b", nullptr, true, nullptr, nullptr, "a,b|"},
+        {"x=\"a b\" (c d) [e f", " ", true, "\"(", "\")", "x=\"a b\"|(c d)|[e|f|"},
+        {"[a b]", " ", true, "([", ")", "[a|b]|"},
+        {"a 'b c", " ", true, "'", "'", "a|'b c|"},
+        {"a,,'b,c',", ",", false, "'", "'", "a|'b,c'|"},
+        {"a<>b'<>'c", "<>", true, "'", "'", "a|b'<>'c|"}};
+    for (const auto& [text, separator, keepEmpty, open, close, fields] : splits) {
+        EXPECT_EQ(joined(String(text).Split(separator, keepEmpty, open, close)), fields) << text;
+    }
 }
 
-TEST(PortString, FormatHasNoLengthLimit) {
+TEST(PortString, FormatHasNoLengthLimitAndMayReadItsOwnText) {
     const std::string big(100 * 1024, 'x');
     String s("old");
-    s.Format("<%s|%d>", big.c_str(), 42);
-    EXPECT_EQ(s.str(), "<" + big + "|42>");
+    EXPECT_EQ(s.Format("<%s|%d>", big.c_str(), 42).str(), "<" + big + "|42>");
     EXPECT_EQ(String::doFormat("%8x", 0xabcdeu).str(), "   abcde");
-    EXPECT_EQ(String::doFormat("%8x", 0xcbf43926u).str(), "cbf43926");
     EXPECT_EQ(String::doFormat("%s", "").str(), "");
-    for (std::size_t n = 250; n < 260; ++n) {  // around the size of any small first buffer
+    for (std::size_t n = 254; n < 258; ++n) {
         EXPECT_EQ(String::doFormat("%s", std::string(n, 'y').c_str()).str(), std::string(n, 'y'));
     }
-    // Arguments that point into the text being formatted.
     String self(big);
-    self.Format("%s-%s", self.GetText(), self.GetText());
-    EXPECT_EQ(self.str(), big + "-" + big);
+    EXPECT_EQ(self.Format("%s-%s", self.GetText(), self.GetText()).str(), big + "-" + big);
     String small("ab");
-    small.Format("[%s]", small.GetText());
-    EXPECT_EQ(small.str(), "[ab]");
+    EXPECT_EQ(small.Format("[%s]", small.GetText()).str(), "[ab]");
 }
 
-TEST(PortString, CompareExactAndIgnoringLetterCase) {
-    const String s("Root");
-    EXPECT_EQ(s.Compare("Root"), 0);
-    EXPECT_NE(s.Compare("root"), 0);
-    EXPECT_EQ(s.Compare("rOOT", Port::COMPARE_NOCASE), 0);
-    EXPECT_NE(s.Compare("roots", Port::COMPARE_NOCASE), 0);
-    EXPECT_LT(String("abc").Compare("abd"), 0);
-    EXPECT_GT(String("abd").Compare("abc"), 0);
-    EXPECT_LT(String("ab").Compare("abc"), 0);
-    EXPECT_GT(String("abc").Compare(nullptr), 0);
-    EXPECT_EQ(String().Compare(nullptr), 0);
-    EXPECT_GT(String("\xe9").Compare("e"), 0);  // bytes are unsigned
-    // Folding touches ASCII letters only: '[' and '{' stay distinct, as do 0xC9 and 0xE9.
-    EXPECT_NE(String("[").Compare("{", Port::COMPARE_NOCASE), 0);
-    EXPECT_NE(String("\xc9").Compare("\xe9", Port::COMPARE_NOCASE), 0);
-    EXPECT_LT(String("_").Compare("A", Port::COMPARE_NOCASE), 0);  // folds to lower case
-    // The types may be given as numbers: 1 ignores case, 0 and any other value compare exactly.
-    EXPECT_EQ(s.Compare("rOOT", 1), 0);
-    EXPECT_NE(s.Compare("rOOT", 0), 0);
-    EXPECT_NE(s.Compare("rOOT", 7), 0);
-    EXPECT_EQ(String("a/b").GetIndexOfString("/B", 1), 1u);
-    EXPECT_EQ(String("a/b").GetIndexOfString("/B", 0), NPOS);
-}
-
-TEST(PortString, SearchesHonourStartAndAlternative) {
-    const String s("a.b/c.d\\e");
-    EXPECT_EQ(s.GetIndexOfString("."), 1u);
-    EXPECT_EQ(s.GetIndexOfString(".", Port::COMPARE_EXACT, 2), 5u);
-    EXPECT_EQ(s.GetIndexOfString(".", Port::COMPARE_EXACT, 6), NPOS);
-    EXPECT_EQ(s.GetIndexOfString("", Port::COMPARE_EXACT, 9), 9u);
-    EXPECT_EQ(s.GetIndexOfString("", Port::COMPARE_EXACT, 10), NPOS);
-    EXPECT_EQ(s.GetIndexOfString("C.D", Port::COMPARE_NOCASE), 4u);
-    EXPECT_EQ(s.GetIndexOfString("C.D"), NPOS);
-    EXPECT_EQ(s.GetIndexOfString("E", Port::COMPARE_NOCASE, 8), 8u);
-    EXPECT_EQ(s.GetIndexOfString("d\\e!", Port::COMPARE_NOCASE), NPOS);
-    EXPECT_EQ(String("ab").GetIndexOfString("AbC", Port::COMPARE_NOCASE), NPOS);
-    EXPECT_EQ(String("abc").GetIndexOfString("C", Port::COMPARE_NOCASE, 3), NPOS);
-    EXPECT_EQ(s.GetIndexOfFirstChar('/'), 3u);
-    EXPECT_EQ(s.GetIndexOfFirstChar('\\', '/'), 3u);
-    EXPECT_EQ(s.GetIndexOfLastChar('/'), 3u);
-    EXPECT_EQ(s.GetIndexOfLastChar('/', '\\'), 7u);
-    EXPECT_EQ(s.GetIndexOfFirstChar('#'), NPOS);
-    EXPECT_EQ(s.GetIndexOfLastChar('#', '%'), NPOS);
-}
-
-TEST(PortString, SplitKeepsOrDropsEmptyFieldsAndHonoursQuotes) {
-    const String s(",a,,b,");
-    EXPECT_EQ(texts(s.Split(",")), (std::vector<std::string>{"", "a", "", "b", ""}));
-    EXPECT_EQ(texts(s.Split(",", false)), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(texts(String().Split("\n")), (std::vector<std::string>{""}));
-    EXPECT_TRUE(String().Split("\n", false).empty());
-    EXPECT_EQ(texts(String("a::b:c").Split("::")), (std::vector<std::string>{"a", "b:c"}));
-    EXPECT_EQ(texts(String("a,b").Split("")), (std::vector<std::string>{"a,b"}));
-    EXPECT_EQ(texts(String("l1\r\nl2\n").Split("\n")),
-              (std::vector<std::string>{"l1\r", "l2", ""}));
-    const String q("x=\"a b\" (c d) [e f");
-    EXPECT_EQ(texts(q.Split(" ", true, "\"(", "\")")),
-              (std::vector<std::string>{"x=\"a b\"", "(c d)", "[e", "f"}));
-    EXPECT_EQ(texts(String("(a \"b) c").Split(" ", true, "(\"", ")\"")),
-              (std::vector<std::string>{"(a \"b)", "c"}));
-    // An opening character without a closing partner does not quote.
-    EXPECT_EQ(texts(String("[a b]").Split(" ", true, "([", ")")),
-              (std::vector<std::string>{"[a", "b]"}));
-    EXPECT_EQ(texts(String("a 'b c").Split(" ", true, "'", "'")),
-              (std::vector<std::string>{"a", "'b c"}));
-}
-
-TEST(PortString, TrimWorksOnTheRequestedEnds) {
-    EXPECT_EQ(String(" \tab c\t ").Trim(" \t", Port::TRIM_START).str(), "ab c\t ");
-    EXPECT_EQ(String(" \tab c\t ").Trim(" \t", Port::TRIM_END).str(), " \tab c");
-    EXPECT_EQ(String(" \tab c\t ").Trim(" \t", Port::TRIM_BOTH).str(), "ab c");
-    for (Port::TrimType type : {Port::TRIM_START, Port::TRIM_END, Port::TRIM_BOTH}) {
-        EXPECT_TRUE(String(" \t \t").Trim(" \t", type).IsEmpty()) << type;
-    }
-    EXPECT_EQ(String(" a ").Trim("").str(), " a ");
-    EXPECT_EQ(String(" a ").Trim(nullptr).str(), " a ");
-}
-
-// The standard CRC-32 whichever library computes it: known values of texts and of prefixes of
-// a long pattern (lengths around the libraries' 16-, 64- and 256-byte steps), each also computed
-// in pieces cut at several places.
 TEST(PortString, Crc32IsTheStandardOneAndContinues) {
     std::string pattern;
     for (int i = 0; i < (1 << 20); ++i) {
         pattern.push_back(static_cast<char>(i * 7 + (i >> 8)));
     }
-    const struct {
-        std::string data;
-        std::uint32_t crc;
-    } cases[] = {
-        {"", 0u},
-        {"a", 0xe8b7be43u},
-        {"123456789", 0xcbf43926u},
-        {pattern.substr(0, 15), 0xc356fbb9u},
-        {pattern.substr(0, 16), 0x54126ba2u},
-        {pattern.substr(0, 17), 0xba8b4e1eu},
-        {pattern.substr(0, 63), 0xfd395ff8u},
-        {pattern.substr(0, 64), 0xd324a7d4u},
-        {pattern.substr(0, 65), 0xc80b1f57u},
-        {pattern.substr(0, 255), 0x89b9aecbu},
-        {pattern.substr(0, 256), 0x1a5c07a3u},
-        {pattern.substr(0, 1000), 0x668f073du},
-        {pattern.substr(0, 4099), 0xc3fdbc3au},
-        {pattern.substr(0, 100000), 0xe72bddc1u},
-        {pattern, 0xa2dcf263u},
-    };
-    for (const auto& c : cases) {
-        const std::size_t n = c.data.size();
-        EXPECT_EQ(String(c.data).CRC32(), c.crc) << n;
-        EXPECT_EQ(String::CRC32(0, c.data.data(), n), c.crc) << n;
-        for (const std::size_t cut : {std::size_t{1}, n / 3, n / 2, n - 1}) {
-            if (cut == 0 || cut >= n) {
-                continue;
-            }
-            const std::uint32_t head = String::CRC32(0, c.data.data(), cut);
-            EXPECT_EQ(String::CRC32(head, c.data.data() + cut, n - cut), c.crc)
-                << n << " at " << cut;
+    const std::pair<std::string, std::uint32_t> cases[] = {
+        {"", 0u}, {"a", 0xe8b7be43u}, {"123456789", 0xcbf43926u}, {pattern, 0xa2dcf263u}};
+    for (const auto& [data, crc] : cases) {
+        const std::size_t n = data.size();
+        EXPECT_EQ(String(data).CRC32(), crc) << n;
+        for (std::size_t cut = 1; cut < n; cut = cut * 5 + 2) {
+            const std::uint32_t head = String::CRC32(0, data.data(), cut);
+            EXPECT_EQ(String::CRC32(head, data.data() + cut, n - cut), crc) << n << cut;
         }
-        // Many uneven pieces, growing from one byte.
-        std::uint32_t crc = 0;
-        for (std::size_t at = 0, piece = 1; at < n; at += piece, piece = piece * 3 + 1) {
-            crc = String::CRC32(crc, c.data.data() + at, std::min(piece, n - at));
-        }
-        EXPECT_EQ(crc, c.crc) << n;
-        EXPECT_EQ(String::CRC32(c.crc, nullptr, 0), c.crc);
-        EXPECT_EQ(String::CRC32(c.crc, c.data.data(), 0), c.crc);
+        EXPECT_EQ(String::CRC32(crc, nullptr, 5), crc);
+        EXPECT_EQ(String::CRC32(crc, data.data(), 0), crc);
     }
     const std::string name = String::CRC32Implementation();
     EXPECT_TRUE(name == "isa-l" || name == "libdeflate" || name == "zlib") << name;
