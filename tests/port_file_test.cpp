@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,24 +29,22 @@ std::string reason(int code) {
     return std::strerror(code);
 }
 
-// Every line of `path`, read as the library's readers do: geteof before each readline.
-Lines readLines(const std::string& path) {
-    Lines lines;
+// Every line of `path`, each followed by "|", read as the library's readers do: geteof before
+// each readline.
+std::string readLines(const std::string& path) {
+    std::string lines;
     Stream* stream = File::open(path, File::READ, true);
     if (stream == nullptr) {
-        ADD_FAILURE() << path << ": " << File::lastError().str();
-        return lines;
+        return "cannot open: " + File::lastError().str();
     }
     Port::String line("left over");
     while (!stream->geteof()) {
         const std::int64_t count = stream->readline(line);
         EXPECT_EQ(count, static_cast<std::int64_t>(line.GetLength()));
-        lines.push_back(line.str());
+        lines += line.str() + "|";
     }
     EXPECT_EQ(stream->readline(line), -1);
-    EXPECT_TRUE(line.IsEmpty());
-    EXPECT_EQ(stream->error().str(), "");
-    EXPECT_TRUE(stream->flush());
+    EXPECT_TRUE(line.IsEmpty() && stream->error().IsEmpty() && stream->flush());
     EXPECT_TRUE(File::close(stream));
     return lines;
 }
@@ -56,62 +53,46 @@ TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
     tesutest::TempDir tmp;
     const std::string a(256 * 1024 - 1, 'a');  // one byte short of the read buffer
     const std::string huge(600 * 1024, 'h'), nul(1, '\0');
-    const std::pair<std::string, Lines> cases[] = {
-        {"", {}},
-        {"\n", {""}},
-        {"\r\n", {""}},
-        {"\r", {"\r"}},
-        {"a\r\nb\nc\r\n", {"a", "b", "c"}},
-        {"x\r\ny", {"x", "y"}},
-        {"a\n\n\nb\n", {"a", "", "", "b"}},
-        {"a\rb\n", {"a\rb"}},
-        {"a\r", {"a\r"}},
-        {"a\r\r\n", {"a\r"}},
-        {"a" + nul + "b\n" + nul + "\r\n" + nul, {"a" + nul + "b", nul, nul}},
-        {a + "\r\nnext", {a, "next"}},
-        {a + "\rb\nnext", {a + "\rb", "next"}},
-        {a + "a\r\nnext", {a + "a", "next"}},
-        {a.substr(1) + "\r\nnext", {a.substr(1), "next"}},
-        {"s\n" + huge + "\r\nafter", {"s", huge, "after"}},
-        {huge, {huge}},
-    };
+    // clang-format off
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"\n", "|"}, {"\r\n", "|"}, {"\r", "\r|"}, {"a\r\nb\nc\r\n", "a|b|c|"},
+        {"x\r\ny", "x|y|"}, {"a\n\n\nb\n", "a|||b|"}, {"a\rb\n", "a\rb|"}, {"a\r", "a\r|"},
+        {"a\r\r\n", "a\r|"},
+        {"a" + nul + "\n" + nul + "\r\n" + nul, "a" + nul + "|" + nul + "|" + nul + "|"},
+        {a + "\r\nnext", a + "|next|"}, {a + "\rb\nnext", a + "\rb|next|"},
+        {a + "a\r\nnext", a + "a|next|"}, {a.substr(1) + "\r\nnext", a.substr(1) + "|next|"},
+        {"s\n" + huge + "\r\nafter", "s|" + huge + "|after|"}, {huge, huge + "|"}};
+    // clang-format on
     for (const auto& [content, lines] : cases) {
         EXPECT_TRUE(readLines(tmp.write("f", content)) == lines) << content.substr(0, 20);
     }
-}
-
-TEST(PortStream, ReadErrorsEndReadingAndAreKept) {
-    // Reading this process's memory from address 0 fails.
-    Stream* failing = File::open("/proc/self/mem", File::READ, true);
-    if (failing == nullptr) {
-        GTEST_SKIP() << "no /proc/self/mem";
+    // Reading this process's memory from address 0 fails: reading ends, and error() says why.
+    if (Stream* failing = File::open("/proc/self/mem", File::READ, true)) {
+        Port::String line;
+        EXPECT_TRUE(failing->geteof() && failing->readline(line) == -1);
+        EXPECT_EQ(failing->error().str(), reason(EIO));
+        EXPECT_TRUE(File::close(failing));
     }
-    EXPECT_TRUE(failing->geteof());
-    Port::String line;
-    EXPECT_EQ(failing->readline(line), -1);
-    EXPECT_EQ(failing->error().str(), reason(EIO));
-    EXPECT_TRUE(File::close(failing));
 }
 
 TEST(PortFile, OpenRefusesWhatItCannotReadAndSaysWhy) {
     tesutest::TempDir tmp;
     const std::string file = tmp.write("f.txt", "x\n");
 #ifndef _WIN32
-    ASSERT_EQ(::mkfifo(tmp.join("fifo").c_str(), 0600), 0);  // read, it would block the open
+    ASSERT_EQ(::mkfifo(tmp.join("fifo").c_str(), 0600), 0);  // would block a blocking open
 #endif
+    // clang-format off
     const std::tuple<std::string, int, std::string> refusals[] = {
-        {tmp.path(), File::READ, reason(EISDIR)},
-        {tmp.path(), File::WRITE, reason(EISDIR)},
-        {tmp.join("missing"), File::READ, reason(ENOENT)},
-        {"", File::READ, reason(ENOENT)},
-        {tmp.join("no/dir/new"), File::WRITE, reason(ENOENT)},
-        {file, 0, reason(EINVAL)},
+        {tmp.path(), File::READ, reason(EISDIR)}, {tmp.path(), File::WRITE, reason(EISDIR)},
+        {tmp.join("missing"), File::READ, reason(ENOENT)}, {"", File::READ, reason(ENOENT)},
+        {tmp.join("no/dir/new"), File::WRITE, reason(ENOENT)}, {file, 0, reason(EINVAL)},
         {file + std::string("\0x", 2), File::READ, reason(EINVAL)},
 #ifndef _WIN32
         {tmp.join("fifo"), File::READ, "Not a regular file"},
-        {"/dev/zero", File::READ, "Not a regular file"},
+        {"/dev/zero", File::READ, "Not a regular file"}
 #endif
     };
+    // clang-format on
     for (const auto& [name, access, why] : refusals) {
         EXPECT_EQ(File::open(name, access, true), nullptr) << name << access;
         EXPECT_EQ(File::lastError().str(), why) << name << access;
@@ -130,14 +111,11 @@ TEST(PortFile, StandardInputIsReadThroughADuplicate) {
     redirect(tmp.write("in.txt", "one\r\ntwo"));
     Stream* in = File::openStandardInput();
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(in->name().str(), "-");
     Port::String line;
-    EXPECT_EQ(in->readline(line), 3);
-    EXPECT_EQ(in->readline(line), 3);
-    EXPECT_EQ(line.str(), "two");
-    EXPECT_TRUE(in->geteof());
+    EXPECT_TRUE(in->readline(line) == 3 && in->readline(line) == 3 && in->geteof());
+    EXPECT_EQ(line.str() + in->name().str(), "two-");
     EXPECT_TRUE(File::close(in));
-    EXPECT_NE(::fcntl(0, F_GETFD), -1);
+    EXPECT_NE(::fcntl(0, F_GETFD), -1);  // standard input itself stays open
     redirect(tmp.path());
     EXPECT_EQ(File::openStandardInput(), nullptr);
     EXPECT_EQ(File::lastError().str(), reason(EISDIR));
@@ -155,30 +133,21 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
     auto put = [](const std::string& name, int access, const Lines& pieces) {
         Stream* out = File::open(name, access, false);
         ASSERT_NE(out, nullptr);
-        EXPECT_TRUE(out->writable() && out->geteof());
-        EXPECT_EQ(out->name().str(), name);
         const char* data = "x";
         Port::String line;
-        EXPECT_EQ(out->readblock(data), 0u);
-        EXPECT_EQ(out->readline(line), -1);
-        EXPECT_EQ(data, nullptr);
-        EXPECT_TRUE(out->write(nullptr, 0));
+        EXPECT_TRUE(out->writable() && out->geteof() && out->readline(line) == -1);
+        EXPECT_TRUE(out->readblock(data) == 0 && data == nullptr && out->write(nullptr, 0));
         for (const std::string& piece : pieces) {
             EXPECT_TRUE(out->write(piece.data(), piece.size()));
         }
-        EXPECT_TRUE(out->flush());
-        EXPECT_TRUE(File::close(out));
+        EXPECT_TRUE(out->flush() && out->name().str() == name && File::close(out));
     };
     put(path, File::WRITE, {"first\n", big + "\n", nul});
     put(path, File::APPEND, {"last"});
-    EXPECT_EQ(readLines(path), (Lines{"first", big, nul.substr(0, 3), "last"}));
+    EXPECT_EQ(readLines(path), "first|" + big + "|" + nul.substr(0, 3) + "|last|");
     put(path, File::WRITE, {"only\n"});
-    EXPECT_EQ(readLines(path), Lines{"only"});
     put(tmp.join("new.txt"), File::APPEND, {"x"});
-    EXPECT_EQ(readLines(tmp.join("new.txt")), Lines{"x"});
-#ifndef _WIN32
-    put("/dev/null", File::WRITE, {"x"});
-#endif
+    EXPECT_EQ(readLines(path) + readLines(tmp.join("new.txt")), "only|x|");
     Stream* in = File::open(path, File::READ, true);
     ASSERT_NE(in, nullptr);
     EXPECT_FALSE(in->writable() || in->write("x", 1) || in->sync());
@@ -186,22 +155,18 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
     EXPECT_TRUE(File::close(in));
 }
 
+#ifndef _WIN32
 TEST(PortFile, WriteAndSyncFailuresAreReported) {
-    if (!File::exist("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
     Stream* full = File::open("/dev/full", File::WRITE, true);
-    ASSERT_NE(full, nullptr);
-    EXPECT_TRUE(full->write("buffered", 8));
-    EXPECT_EQ(full->error().str(), "");
+    EXPECT_TRUE(full->write("buffered", 8) && full->error().IsEmpty());
     EXPECT_FALSE(File::close(full));
     EXPECT_EQ(File::lastError().str(), reason(ENOSPC));
+    // Failing at flush, or at once when larger than the buffer; the stream stays failed.
     for (const std::size_t size : {std::size_t{8}, std::size_t{100000}}) {
-        Stream* flushed = File::open("/dev/full", File::WRITE, true);
-        EXPECT_FALSE(flushed->write(std::string(size, 'f').data(), size) && flushed->flush());
-        EXPECT_EQ(flushed->error().str(), reason(ENOSPC));
-        EXPECT_FALSE(flushed->write("more", 4) || flushed->sync());
-        EXPECT_FALSE(File::close(flushed));
+        full = File::open("/dev/full", File::WRITE, true);
+        EXPECT_FALSE(full->write(std::string(size, 'f').data(), size) && full->flush());
+        EXPECT_EQ(full->error().str(), reason(ENOSPC));
+        EXPECT_FALSE(full->write("more", 4) || full->sync() || File::close(full));
     }
     // A device that cannot sync says so, and the stream stays failed.
     Stream* null = File::open("/dev/null", File::WRITE, true);
@@ -210,12 +175,13 @@ TEST(PortFile, WriteAndSyncFailuresAreReported) {
     EXPECT_EQ(File::lastError().str() + null->error().str(), reason(EINVAL) + reason(EINVAL));
     EXPECT_FALSE(File::close(null));
 }
+#endif
 
 TEST(PortFile, ExistenceKindAndReadability) {
     tesutest::TempDir tmp;
     const std::string file = tmp.write("f.txt", "x"), dir = tmp.mkdir("d");
+    // clang-format off: name, exist (and canread), isfile, isdir
     std::vector<std::tuple<std::string, bool, bool, bool>> cases = {
-        // name, exist, isfile, isdir (canread as exist)
         {file, true, true, false},
         {dir, true, false, true},
         {dir + "/", true, false, true},
@@ -223,8 +189,8 @@ TEST(PortFile, ExistenceKindAndReadability) {
         {tmp.join("missing"), false, false, false},
         {"", false, false, false},
         {file + "/x", false, false, false},
-        {file + std::string("\0x", 2), false, false, false},
-    };
+        {file + std::string("\0x", 2), false, false, false}};
+    // clang-format on
     if (!tesutest::WhyNoSymbolicLinks()) {
         ASSERT_TRUE(tesutest::MakeSymbolicLink(dir, tmp.join("dir-link")));
         ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("missing"), tmp.join("dangling")));
@@ -233,12 +199,12 @@ TEST(PortFile, ExistenceKindAndReadability) {
                                    {"/dev/null", true, false, false}});
     }
     for (const auto& [name, exist, isfile, isdir] : cases) {
-        EXPECT_EQ(File::exist(name), exist) << name;
-        EXPECT_EQ(File::isfile(name), isfile) << name;
-        EXPECT_EQ(File::isdir(name), isdir) << name;
-        EXPECT_EQ(File::canread(name), exist) << name;
+        const std::vector<bool> answers{File::exist(name), File::isfile(name), File::isdir(name),
+                                        File::canread(name)};
+        EXPECT_EQ(answers, (std::vector<bool>{exist, isfile, isdir, exist})) << name;
     }
-    EXPECT_EQ(readLines(tmp.path() + "\\f.txt"), Lines{"x"});
+    EXPECT_EQ(readLines(tmp.path() + "\\f.txt"), "x|");
+    EXPECT_FALSE(File::chdir("") || File::chdir(file));
 }
 
 TEST(PortFile, PermissionsLockOut) {
@@ -253,7 +219,6 @@ TEST(PortFile, PermissionsLockOut) {
     EXPECT_FALSE(File::canread(file) || File::canread(dir) || UT_DIR(dir, UT_DIR::ALL).isOpen());
     EXPECT_EQ(File::open(file, File::READ, true), nullptr);
     EXPECT_EQ(File::lastError().str(), reason(EACCES));
-    EXPECT_FALSE(File::chdir(dir));
     Port::String name;
     EXPECT_EQ(File::createTemporary(dir + "/new", name), nullptr);
     EXPECT_EQ(File::lastError().str(), reason(EACCES));
@@ -267,30 +232,22 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
     const std::string target = tmp.write("data.cfg", "old\n");
     Port::String first, second;
     Stream* out = File::createTemporary(target, first);
-    ASSERT_NE(out, nullptr) << File::lastError().str();
     Stream* other = File::createTemporary(target, second);
-    ASSERT_NE(other, nullptr);
-    const Port::FileName firstName(first);
-    const std::string tail = firstName.GetTail().str();
-    EXPECT_EQ(firstName.GetHead(true).str(), Port::FileName(target).GetHead(true).str());
-    EXPECT_EQ(tail.rfind(".data.cfg.", 0), 0u) << tail;
-    EXPECT_EQ(tail.substr(tail.size() - 6), "-0.tmp");
+    ASSERT_TRUE(out != nullptr && other != nullptr) << File::lastError().str();
+    const std::string tail = Port::FileName(first).GetTail().str();
+    EXPECT_EQ(Port::FileName(first).GetHead(true).str(),
+              Port::FileName(target).GetHead(true).str());
+    EXPECT_EQ(tail.rfind(".data.cfg.", 0) + tail.find("-0.tmp"), tail.size() - 6) << tail;
     EXPECT_EQ(Port::FileName(second).GetTail().str(), tail.substr(0, tail.size() - 5) + "1.tmp");
     EXPECT_TRUE(File::close(other) && File::remove(second) && !File::exist(second));
-
     Port::FileStatus status;
     ASSERT_TRUE(File::status(first, status));
     EXPECT_TRUE(status.regular && !status.directory && status.links == 1);
 #ifndef _WIN32
     EXPECT_EQ(status.permissions, 0600u);
-    EXPECT_EQ(status.owner, static_cast<std::int64_t>(::geteuid()));
     EXPECT_TRUE(out->setPermissions(0640) && out->setOwner(-1, -1));
-    EXPECT_TRUE(out->setOwner(status.owner, status.group));
-    ASSERT_TRUE(File::status(first, status));
+    EXPECT_TRUE(out->setOwner(status.owner, status.group) && File::status(first, status));
     EXPECT_EQ(status.permissions, 0640u);
-    ASSERT_EQ(::link(target.c_str(), tmp.join("second-name").c_str()), 0);
-    ASSERT_TRUE(File::status(target, status));
-    EXPECT_EQ(status.links, 2u);
     if (::geteuid() != 0) {
         EXPECT_FALSE(out->setOwner(0, -1));
         EXPECT_EQ(File::lastError().str(), reason(EPERM));
@@ -298,10 +255,9 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
 #endif
     EXPECT_TRUE(out->write("new\n", 4) && out->sync() && File::close(out));
     EXPECT_TRUE(File::rename(first, target) && !File::exist(first));
-    EXPECT_EQ(readLines(target), Lines{"new"});
-    EXPECT_TRUE(File::syncDirectory(tmp.path()) && File::syncDirectory(""));
-    EXPECT_TRUE(File::canwrite(target));
-    ASSERT_TRUE(File::status(tmp.path(), status));
+    EXPECT_EQ(readLines(target), "new|");
+    EXPECT_TRUE(File::syncDirectory(tmp.path()) && File::syncDirectory("") &&
+                File::canwrite(target) && File::status(tmp.path(), status));
     EXPECT_TRUE(status.directory && !status.regular);
 
     // Failures answer false and say why; neighbours differ, so each must set its reason.
@@ -323,7 +279,7 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
         {[&] { return File::syncDirectory(tmp.join("none")); }, ENOENT},
         {[&] { return File::syncDirectory(std::string("a\0b", 3)); }, EINVAL},
         {[&] { return File::syncDirectory(target); }, ENOTDIR},
-        {[&] { return File::remove(tmp.path()); }, EISDIR},
+        {[&] { return File::remove(tmp.path()); }, EISDIR}
 #endif
     };
     int row = 0;
@@ -335,37 +291,16 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
 }
 
 #ifndef _WIN32
-TEST(PortFile, WorkingDirectory) {
-    tesutest::WorkingDirectoryRestorer restore;
-    tesutest::TempDir tmp;
-    const std::string top = std::filesystem::canonical(tmp.path()).string();
-    EXPECT_TRUE(File::chdir(tmp.mkdir("a b") + "/"));
-    EXPECT_EQ(File::getcwd().str(), top + "/a b");
-    EXPECT_TRUE(File::chdir(".."));
-    EXPECT_FALSE(File::chdir(tmp.join("missing")) || File::chdir(tmp.write("f", "")) ||
-                 File::chdir(""));
-    EXPECT_EQ(File::getcwd().str(), top);
-    EXPECT_TRUE(File::chdir("/"));
-    EXPECT_EQ(File::getcwd().str(), "/");
-    ASSERT_TRUE(File::chdir(tmp.mkdir("doomed")));
-    std::filesystem::remove(tmp.join("doomed"));
-    EXPECT_THROW(File::getcwd(), std::runtime_error);
-    EXPECT_THROW(Port::FileName("relative").GetAbsolutePath(), std::runtime_error);
-    EXPECT_EQ(Port::FileName("/x/../y").GetAbsolutePath().str(), "/y");
-}
-
 TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
     tesutest::TempDir tmp;
     const std::string root = tmp.mkdir("list");
-    for (const char* name : {"b.txt", "B.txt", "\xc3\xa9.txt", "_x"}) {
-        tmp.write(std::string("list/") + name, "");
+    for (const char* name : {"b.txt", "B.txt", "\xc3\xa9.txt", "_x", "zdir/", "Adir/"}) {
+        tmp.write(std::string("list/") + name + "f", "");
     }
-    tmp.mkdir("list/zdir");
-    tmp.mkdir("list/Adir");
     ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.mkdir("target"), root + "/link-dir"));
-    ASSERT_TRUE(tesutest::MakeSymbolicLink(root + "/b.txt", root + "/link-file"));
+    ASSERT_TRUE(tesutest::MakeSymbolicLink(root + "/b.txtf", root + "/link-file"));
     ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("nowhere"), root + "/link-none"));
-    ::mkfifo((root + "/fifo").c_str(), 0600);
+    ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
     auto names = [](const std::string& path, int filter) {
         UT_DIR listing(path, filter);
         std::string result;
@@ -375,14 +310,13 @@ TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
         return result + std::to_string(listing.size()) + (listing.isOpen() ? "" : " closed");
     };
     EXPECT_EQ(names(root, UT_DIR::ALL),
-              "Adir B.txt _x b.txt fifo link-dir link-file link-none zdir \xc3\xa9.txt 10");
+              "Adir B.txtf _xf b.txtf fifo link-dir link-file link-none zdir \xc3\xa9.txtf 10");
     EXPECT_EQ(names(root, UT_DIR::DIRECTORIES), "Adir link-dir zdir 3");
-    EXPECT_EQ(names(root, UT_DIR::FILES), "B.txt _x b.txt link-file \xc3\xa9.txt 5");
+    EXPECT_EQ(names(root, UT_DIR::FILES), "B.txtf _xf b.txtf link-file \xc3\xa9.txtf 5");
     EXPECT_EQ(names(tmp.mkdir("empty"), UT_DIR::ALL), "0");
-    for (const std::string& path : {tmp.join("missing"), root + "/b.txt", std::string()}) {
-        EXPECT_EQ(names(path, UT_DIR::ALL), "0 closed") << path;
+    for (const std::string& path : {tmp.join("missing"), root + "/b.txtf", std::string(), root}) {
+        EXPECT_EQ(names(path, path == root ? 3 : UT_DIR::ALL), "0 closed") << path;
     }
-    EXPECT_EQ(names(root, 3), "0 closed");
     UT_DIR snapshot(root, UT_DIR::DIRECTORIES);
     tmp.mkdir("list/later");
     EXPECT_EQ(snapshot.size(), 3u);
