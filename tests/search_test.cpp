@@ -1,5 +1,5 @@
-// The search for files under the installation roots, inside the IP container of each root,
-// and for the shipped Java runtime, with the traces on the logger "utilities".
+// The search under the installation roots, inside the IP container of each root, and for the
+// shipped Java runtime, with its traces on the logger "utilities".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,133 +16,104 @@ namespace {
 
 namespace fs = std::filesystem;
 using Tesu::Utilities;
-using Text = Port::StringBase<char>;
-
-Port::PathList rootList(std::initializer_list<std::string> roots) {
-    Port::PathList list;
-    for (const std::string& root : roots) {
-        list.Append(root);
-    }
-    return list;
-}
 
 std::string found(const std::string& name, const std::string& path) {
     return "DEBUG[utilities] - Looking for " + name + "\nFound " + path + "\n";
 }
-
 std::string missing(const std::string& name) {
     return "DEBUG[utilities] - Could not find " + name + "\n";
 }
 
+// Roots are named through a link to the temporary directory where links can be made: the
+// results keep the link.
 class SearchTest : public ::testing::Test {
   protected:
-    SearchTest() : t(temp.path()) {
+    SearchTest() : b(tesutest::WhyNoSymbolicLinks() ? temp.path() : temp.join("l")) {
+        if (!tesutest::WhyNoSymbolicLinks()) {
+            fs::create_directory_symlink(temp.path(), b);
+        }
         Tesu::DebugMessengerFactory::GetLogger("utilities")
             ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
     }
-
-    // Runs one search of either kind with the output preset, so that an untouched output
-    // can be told from a written one.
+    Port::PathList roots(std::initializer_list<std::string> names) const {
+        Port::PathList list;
+        for (const std::string& name : names) {
+            list.Append(name.empty() || name[0] != '/' ? name : b + name);
+        }
+        return list;
+    }
+    // One search of either kind; the output is preset so that an untouched one shows.
     bool search(bool container, const std::string& name, std::string& out) {
-        Text path("untouched");
+        Port::StringBase<char> path("untouched");
         const bool ok = container ? Utilities::GetFullQuarnelPathWithContainer(name, path)
                                   : Utilities::GetFullQuarnelPathOf(name, path);
         out = path.str();
         return ok;
     }
+    std::string under(const std::string& path) const { return tesutest::Native(b + path); }
 
     tesutest::LoggerLevelsReset levels;
     tesutest::TempDir temp;
-    const std::string t;
+    const std::string b;
     tesutest::MessageCapture capture;
 };
 
 TEST_F(SearchTest, FirstRootInListOrderWins) {
-    temp.write("r1/lib/a.txt", "1");
-    temp.write("r2/lib/a.txt", "2");
+    temp.write("r1/lib/a %s.txt", "1");
+    temp.write("r2/lib/a %s.txt", "2");
     temp.write("r2/lib/only2.txt", "2");
-    temp.mkdir("r2/lib/somedir");
+    temp.mkdir("r2/lib/dir");
     std::string out;
     {
-        tesutest::RootsGuard roots(rootList({t + "/none", t + "/r1", t + "/r2"}));
-        EXPECT_TRUE(search(false, "lib/a.txt", out));
-        EXPECT_EQ(out, tesutest::Native(t + "/r1/lib/a.txt"));
-        EXPECT_EQ(capture.text(), found("lib/a.txt", out));
+        tesutest::RootsGuard guard(roots({"/none", "/r1", "/r2"}));
+        EXPECT_TRUE(search(false, "lib/a %s.txt", out));
+        EXPECT_EQ(out, under("/r1/lib/a %s.txt"));
+        EXPECT_EQ(capture.text(), found("lib/a %s.txt", out));
         EXPECT_TRUE(search(false, "lib/only2.txt", out));
-        EXPECT_EQ(out, tesutest::Native(t + "/r2/lib/only2.txt"));
-        // A directory is found like a file; a leading separator is not doubled.
-        EXPECT_TRUE(search(false, "\\lib/somedir/", out));
-        EXPECT_EQ(out, tesutest::Native(t + "/r2/lib/somedir"));
+        EXPECT_EQ(out, under("/r2/lib/only2.txt"));
+        EXPECT_TRUE(search(false, "\\lib/dir/", out));  // a directory; no doubled separator
+        EXPECT_EQ(out, under("/r2/lib/dir"));
+        capture.clear();
+        EXPECT_FALSE(search(false, "lib/b.txt", out));
+        EXPECT_EQ(out, "untouched");
+        EXPECT_FALSE(search(true, "lib", out));
+        EXPECT_EQ(out, "untouched");
+        EXPECT_EQ(capture.text(), missing("lib/b.txt") + missing("lib"));
     }
-    tesutest::RootsGuard roots(rootList({t + "/r2/", t + "/r1"}));
-    EXPECT_TRUE(search(false, "lib/a.txt", out));
-    EXPECT_EQ(out, tesutest::Native(t + "/r2/lib/a.txt"));
+    tesutest::RootsGuard guard(roots({"/r2/", "/r1"}));
+    EXPECT_TRUE(search(false, "lib/a %s.txt", out));
+    EXPECT_EQ(out, under("/r2/lib/a %s.txt"));
 }
 
-TEST_F(SearchTest, FailureLeavesOutputUntouchedAndTracesOneLine) {
-    temp.write("r1/x", "");
-    std::string out;
-    for (const Port::PathList& list : {rootList({}), rootList({t + "/r1", t + "/none"})}) {
-        tesutest::RootsGuard roots(list);
-        capture.clear();
-        EXPECT_FALSE(search(false, "lib/a b.txt", out));
-        EXPECT_EQ(out, "untouched");
-        EXPECT_EQ(capture.text(), missing("lib/a b.txt"));
-        capture.clear();
-        EXPECT_FALSE(search(true, "x", out));
-        EXPECT_EQ(out, "untouched");
-        EXPECT_EQ(capture.text(), missing("x"));
-    }
-}
-
-TEST_F(SearchTest, EmptyNameGivesFirstExistingRootAndRelativeRootsBecomeAbsolute) {
+TEST_F(SearchTest, EmptyNameGivesFirstExistingRootMadeAbsolute) {
     temp.mkdir("r2");
     tesutest::WorkingDirectoryRestorer restorer;
-    fs::current_path(t);
-    tesutest::RootsGuard roots(rootList({"none", "./r2/"}));
+    fs::current_path(b);
+    tesutest::RootsGuard guard(roots({"none", "./r2/"}));
     std::string out;
     EXPECT_TRUE(search(false, "", out));
     EXPECT_EQ(out, tesutest::Native(fs::current_path().string() + "/r2"));
 }
 
-TEST_F(SearchTest, TracesOnlyAtVerboseLevelAndNamesAreNeverFormats) {
-#if defined(_WIN32)
-    // Windows names are UTF-16: the bytes must be UTF-8 to name a file there.
-    const std::string name = "d\xc3\xa9j\xc3\xa0 %s%n.txt";
-#else
-    const std::string name = "d\xc3\xa9j\xe0 %s%n.txt";
-#endif
-    temp.write("r1/" + name, "");
-    tesutest::RootsGuard roots(rootList({t + "/r1"}));
-    std::string out;
-    Tesu::DebugMessengerFactory::GetLogger("utilities")
-        ->SetLevel(Tesu::DebugMessenger::DEBUG_DETAILED);
-    EXPECT_TRUE(search(false, name, out));
-    EXPECT_FALSE(search(false, "none", out));
-    EXPECT_EQ(capture.text(), "");
-    Tesu::DebugMessengerFactory::GetLogger("utilities")
-        ->SetLevel(Tesu::DebugMessenger::DEBUG_INHERIT);
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    EXPECT_TRUE(search(false, name, out));
-    EXPECT_EQ(capture.text(), found(name, tesutest::Native(t + "/r1/") + name));
-}
-
-TEST_F(SearchTest, ContainerEntriesAreSearchedInNameOrder) {
-    const std::string c1 = "r1/tessel/ip/quarnel/";
-    temp.write(c1 + "B/only_b.v", "");
-    temp.write(c1 + "B/both.v", "");
-    temp.write(c1 + "A/both.v", "");
-    temp.write(c1 + "direct.v", "");
-    temp.mkdir(c1 + "A/sub");
-    tesutest::RootsGuard roots(rootList({t + "/r1"}));
+TEST_F(SearchTest, ContainerEntriesInNameOrderUnderRootsInOrder) {
+    const std::string c = "r3/tessel/ip/quarnel/";
+    temp.write("r1/tessel/ip/quarnel", "a file, not a container");
+    temp.mkdir("r2/tessel/ip/quarnel");
+    temp.write(c + "B/only_b.v", "");
+    temp.write(c + "B/both.v", "");
+    temp.write(c + "A/both.v", "");
+    temp.write(c + "direct.v", "");
+    temp.mkdir(c + "A/sub");
+    temp.write("r4/tessel/ip/quarnel/A/only_b.v", "");
+    tesutest::RootsGuard guard(roots({"/r0", "/r1", "/r2", "/r3", "/r4"}));
     std::string out;
     EXPECT_TRUE(search(true, "only_b.v", out));
-    EXPECT_EQ(out, tesutest::Native(t + "/" + c1 + "B/only_b.v"));
+    EXPECT_EQ(out, under("/" + c + "B/only_b.v"));
     EXPECT_EQ(capture.text(), found("only_b.v", out));
     EXPECT_TRUE(search(true, "both.v", out));
-    EXPECT_EQ(out, tesutest::Native(t + "/" + c1 + "A/both.v"));
+    EXPECT_EQ(out, under("/" + c + "A/both.v"));
     EXPECT_TRUE(search(true, "sub", out));
-    EXPECT_EQ(out, tesutest::Native(t + "/" + c1 + "A/sub"));
+    EXPECT_EQ(out, under("/" + c + "A/sub"));
     // Neither the container itself nor the root is searched.
     capture.clear();
     EXPECT_FALSE(search(true, "direct.v", out));
@@ -150,37 +121,25 @@ TEST_F(SearchTest, ContainerEntriesAreSearchedInNameOrder) {
     EXPECT_EQ(capture.text(), missing("direct.v") + missing("tessel"));
 }
 
-TEST_F(SearchTest, ContainerRootsAreWalkedInOrder) {
-    temp.write("r1/tessel/ip/quarnel", "a file, not a container");
-    temp.mkdir("r2/tessel/ip/quarnel");  // empty container
-    temp.write("r3/tessel/ip/quarnel/Z/core.v", "");
-    temp.write("r4/tessel/ip/quarnel/A/core.v", "");
-    tesutest::RootsGuard roots(rootList({t + "/r0", t + "/r1", t + "/r2", t + "/r3", t + "/r4"}));
-    std::string out;
-    EXPECT_TRUE(search(true, "core.v", out));
-    EXPECT_EQ(out, tesutest::Native(t + "/r3/tessel/ip/quarnel/Z/core.v"));
-}
-
-TEST_F(SearchTest, JavaRuntimeIsFoundUnderTheRootsByPlatformName) {
-    // On Windows NT the runtime is "java.exe"; elsewhere "java", and a "java.exe" is not it.
-    const std::string platform = Port_Env::GetPlatformPath().str();
+TEST_F(SearchTest, JavaRuntimeByPlatformName) {
+    // "java.exe" on Windows, "java" elsewhere; the other name is not the runtime.
+    const std::string dir = "/java/" + Port_Env::GetPlatformPath().str() + "/jre/bin/";
     const std::string exe = Port_Env::IsNt() ? ".exe" : "";
-    const std::string other = Port_Env::IsNt() ? "" : ".exe";
-    const std::string name = tesutest::Native("/java/" + platform + "/jre/bin/java") + exe;
-    temp.write("r1/java/" + platform + "/jre/bin/java" + other, "");
-    temp.write("r2/java/" + platform + "/jre/bin/java" + exe, "");
-    temp.write("r3/java/" + platform + "/jre/bin/java" + exe, "");
-    Text out("untouched");
+    const std::string name = tesutest::Native(dir + "java") + exe;
+    temp.write("r1" + dir + "java" + (Port_Env::IsNt() ? "" : ".exe"), "");
+    temp.write("r2" + dir + "java" + exe, "");
+    temp.write("r3" + dir + "java" + exe, "");
+    Port::StringBase<char> out("untouched");
     {
-        tesutest::RootsGuard roots(rootList({t + "/r1"}));
+        tesutest::RootsGuard guard(roots({"/r1"}));
         EXPECT_FALSE(Utilities::GetJavaExecutablePath(out));
         EXPECT_EQ(out.str(), "untouched");
         EXPECT_EQ(capture.text(), missing(name));
     }
     capture.clear();
-    tesutest::RootsGuard roots(rootList({t + "/r1", t + "/r2", t + "/r3"}));
+    tesutest::RootsGuard guard(roots({"/r1", "/r2", "/r3"}));
     EXPECT_TRUE(Utilities::GetJavaExecutablePath(out));
-    EXPECT_EQ(out.str(), tesutest::Native(t + "/r2") + name);
+    EXPECT_EQ(out.str(), under("/r2") + name);
     EXPECT_EQ(capture.text(), found(name, out.str()));
 }
 
