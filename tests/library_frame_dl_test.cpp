@@ -49,8 +49,8 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace {
 
-// Global operator new/delete of this program, which the loaded library uses too: they count
-// allocations and tell whether one watched pointer has been freed.
+// Global operator new/delete of this program, which the loaded library uses too: they tell
+// whether one watched pointer has been freed.
 std::atomic<const void*> watched{nullptr};
 std::atomic<bool> watchedFreed{false};
 
