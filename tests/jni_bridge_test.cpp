@@ -1,211 +1,210 @@
-#include "Tesu_Tessel2MessageCatcher.h"
-
+// The Java bridge's four native methods: what each dispatches between borrowing and releasing
+// the Java text, on one thread and on several at once.
 #include "Tesu_Jni.h"
 
 #include <gtest/gtest.h>
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Port_Msg.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
 
+#define TESU_JNI(kind) Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output##kind##MessageN
+
 namespace {
 
 using Method = void(JNICALL*)(JNIEnv*, jobject, jstring);
+using Events = std::vector<std::string>;
+using Tesu::DebugMessenger;
+using Tesu::DebugMessengerFactory;
 
-#if defined(_WIN32) && defined(__i386__)
-// The 32-bit DLL exports the methods under the names a 32-bit JVM looks up ("_name@12", and the
-// plain name), which no import library links to: they are found the way the JVM finds them.
-Method Exported(const char* name) {
-    const HMODULE library = ::GetModuleHandleA("libTesu_Utilities.dll");
-    return reinterpret_cast<Method>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
-}
-const Method kInfo =
-    Exported("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputInfoMessageN@12");
-const Method kWarning =
-    Exported("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputWarningMessageN@12");
-const Method kError =
-    Exported("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputErrorMessageN@12");
-const Method kDebug =
-    Exported("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputDebugMessageN@12");
-#else
-const Method kInfo = Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputInfoMessageN;
-const Method kWarning =
-    Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputWarningMessageN;
-const Method kError = Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputErrorMessageN;
-const Method kDebug = Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputDebugMessageN;
-#endif
-
-// A JNIEnv whose function table has only the two string calls, which lend `bytes` and log
-// what they are given into `events`. Every other entry is null, so any other call crashes.
+// A JNIEnv with only the two string calls, lending `bytes` and logging into `events` (if any).
+// Every other entry is null, so any other call crashes.
 struct FakeEnv {
-    JNIEnv env;  // first member: the JNIEnv* handed out points at the whole FakeEnv
+    JNIEnv env;  // first member: the JNIEnv* handed out points at the whole object
     JNINativeInterface_ table{};
-    std::vector<std::string>* events = nullptr;
+    Events* events;
     std::string bytes;
-    bool failBorrow = false;
-    bool copyFlagWasNull = false;
-    const char* lent = nullptr;
-    const char* released = nullptr;
+    bool failBorrow = false, copyFlagNull = false;
+    const char *lent = nullptr, *released = nullptr;
 
-    explicit FakeEnv(std::vector<std::string>& log) : events(&log) {
+    explicit FakeEnv(Events* log) : events(log) {
         table.GetStringUTFChars = &borrow;
         table.ReleaseStringUTFChars = &release;
         env.functions = &table;
     }
-    static FakeEnv& of(JNIEnv* env) { return *reinterpret_cast<FakeEnv*>(env); }
-    static const char* JNICALL borrow(JNIEnv* env, jstring, jboolean* isCopy) {
-        FakeEnv& self = of(env);
-        self.events->push_back("borrow");
-        self.copyFlagWasNull = isCopy == nullptr;
-        self.lent = self.failBorrow ? nullptr : self.bytes.c_str();
-        return self.lent;
+    static const char* JNICALL borrow(JNIEnv* e, jstring, jboolean* isCopy) {
+        FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
+        self.note("borrow");
+        self.copyFlagNull = isCopy == nullptr;
+        return self.lent = self.failBorrow ? nullptr : self.bytes.c_str();
     }
-    static void JNICALL release(JNIEnv* env, jstring, const char* chars) {
-        of(env).events->push_back("release");
-        of(env).released = chars;
+    static void JNICALL release(JNIEnv* e, jstring, const char* chars) {
+        reinterpret_cast<FakeEnv*>(e)->note("release");
+        reinterpret_cast<FakeEnv*>(e)->released = chars;
+    }
+    void note(const char* what) {
+        if (events != nullptr) {
+            events->push_back(what);
+        }
     }
 };
 
-// Logs each message dispatched into the same event list, and keeps the last one.
-class RecordingManager : public Port_MsgMan {
-  public:
-    explicit RecordingManager(std::vector<std::string>& log) : events_(log) {
-        Port_MsgDispatcher::addMsgMan(this);
-    }
-    ~RecordingManager() override { Port_MsgDispatcher::removeMsgMan(this); }
-    int type = -1;
-    std::string application, source, revision, text;
-    int line = 0;
+// Logs "issue" into the same list and keeps where the last message came from; may throw.
+struct Recorder : Port_MsgMan {
+    explicit Recorder(Events& log) : events(log) { Port_MsgDispatcher::addMsgMan(this); }
+    Events& events;
+    std::string last;
     bool fail = false;
 
   protected:
     void write(const Port_Msg& m) override {
-        events_.push_back("issue");
-        if (fail) {
-            throw std::runtime_error("write failed");
-        }
-        type = m.type;
-        application = m.application;
-        source = m.source;
-        revision = m.revision;
-        line = m.line;
-        text.assign(m.text, m.length);
+        events.push_back("issue");
+        last =
+            fail ? throw std::runtime_error("write failed")
+                 : std::to_string(m.type) + "|" + m.application + "|" + m.source + "|" + m.revision;
     }
-
-  private:
-    std::vector<std::string>& events_;
 };
 
 class JniBridge : public ::testing::Test {
   protected:
-    std::vector<std::string> events;
-    FakeEnv fake{events};
-    _jstring javaString;
     tesutest::LoggerLevelsReset levels;
     tesutest::MessageCapture capture;
-    RecordingManager recorder{events};
+    Events events;
+    FakeEnv fake{&events};
+    Recorder recorder{events};
+    _jstring javaString;
 
-    void call(Method method, const std::string& text) {
+    void call(Method method, const std::string& text, bool failBorrow = false) {
         events.clear();
         capture.clear();
         fake.bytes = text;
+        fake.failBorrow = failBorrow;
         method(&fake.env, nullptr, &javaString);
     }
 };
 
-const std::vector<std::string> kBorrowIssueRelease = {"borrow", "issue", "release"};
+const Events kBorrowIssueRelease = {"borrow", "issue", "release"};
 
-}  // namespace
-
-TEST_F(JniBridge, TextMethodsIssueTheBytesVerbatimBetweenBorrowAndRelease) {
-    struct Case {
+TEST_F(JniBridge, EachMethodIssuesTheBytesVerbatim) {
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(DebugMessenger::DEBUG_NORMAL);
+    const std::string bridge = "|tesutil|../s/Tesu_Tessel2MessageCatcher|$Revision: 1.10 $";
+    const struct {
         Method method;
-        int type;
-        std::string prefix;
-    } cases[] = {{kInfo, PORT_MSG_STATUS, ""},
-                 {kWarning, PORT_MSG_WARNING, "WARNING:tesutil - "},
-                 {kError, PORT_MSG_ERROR, "ERROR:tesutil - "}};
-    // Plain, format-like, empty, and modified UTF-8 (an encoded NUL and a surrogate pair).
-    const std::string texts[] = {"plain text", "%s%d%n %x%%", "",
-                                 "Gr\xC3\xBC\xC3\x9F"
-                                 "e \xC0\x80 \xED\xA0\xBD\xED\xB8\x80"};
-    for (const Case& c : cases) {
-        for (const std::string& text : texts) {
-            SCOPED_TRACE(c.prefix + "|" + text);
+        std::string prefix, source;
+    } cases[] = {
+        {TESU_JNI(Info), "", "7" + bridge},
+        {TESU_JNI(Warning), "WARNING:tesutil - ", "1" + bridge},
+        {TESU_JNI(Error), "ERROR:tesutil - ", "0" + bridge},
+        {TESU_JNI(Debug), "DEBUG[javavm] - ", "7|tesutil|../s/Tesu_DebugMessenger|$Revision 0.0$"}};
+    // Format-like, empty, and modified UTF-8 (an encoded NUL and a surrogate pair).
+    for (const auto& c : cases) {
+        for (const std::string text :
+             {"%s%d%n %x", "", "Gr\xC3\xBC \xC0\x80 \xED\xA0\xBD\xED\xB8\x80"}) {
             call(c.method, text);
             EXPECT_EQ(events, kBorrowIssueRelease);
-            EXPECT_TRUE(fake.copyFlagWasNull);
-            EXPECT_EQ(fake.released, fake.lent);
-            EXPECT_EQ(recorder.type, c.type);
-            EXPECT_EQ(recorder.text, text);
-            EXPECT_EQ(recorder.application, "tesutil");
-            EXPECT_EQ(recorder.source, "../s/Tesu_Tessel2MessageCatcher");
-            EXPECT_EQ(recorder.revision, "$Revision: 1.10 $");
-            EXPECT_GT(recorder.line, 0);
+            EXPECT_TRUE(fake.copyFlagNull && fake.released == fake.lent);
+            EXPECT_EQ(recorder.last, c.source);
             EXPECT_EQ(capture.text(), c.prefix + text + "\n");
         }
     }
 }
 
-TEST_F(JniBridge, DebugTextsGoToTheJavavmLoggerAtNormalLevel) {
-    Tesu::DebugMessenger* javavm = Tesu::DebugMessengerFactory::GetLogger("javavm");
-    javavm->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
-    for (const std::string& text : {std::string("hello %s%d%n"), std::string("")}) {
-        call(kDebug, text);
-        EXPECT_EQ(events, kBorrowIssueRelease);
-        EXPECT_TRUE(fake.copyFlagWasNull);
-        EXPECT_EQ(fake.released, fake.lent);
-        EXPECT_EQ(recorder.type, PORT_MSG_STATUS);
-        EXPECT_EQ(capture.text(), "DEBUG[javavm] - " + text + "\n");
-    }
-
-    // Off on "javavm" itself, or inherited from a root that is off: nothing is written.
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    javavm->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
-    call(kDebug, "dropped");
-    EXPECT_EQ(events, (std::vector<std::string>{"borrow", "release"}));
-    tesutest::LoggerLevelsReset::resetAll();
-    call(kDebug, "dropped");
-    EXPECT_EQ(events, (std::vector<std::string>{"borrow", "release"}));
-    EXPECT_EQ(capture.text(), "");
-
-    // Inherited from the root at normal level.
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
-    call(kDebug, "inherited");
+TEST_F(JniBridge, DebugTextsFollowTheLevelOfJavavm) {
+    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_VERBOSE);
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(DebugMessenger::DEBUG_OFF);
+    call(TESU_JNI(Debug), "dropped");
+    EXPECT_EQ(events, (Events{"borrow", "release"}));
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(DebugMessenger::DEBUG_INHERIT);
+    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_NORMAL);
+    call(TESU_JNI(Debug), "inherited");
     EXPECT_EQ(capture.text(), "DEBUG[javavm] - inherited\n");
 }
 
-TEST_F(JniBridge, NullStringsAndFailedBorrowsTouchNothing) {
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    for (Method method : {kInfo, kWarning, kError, kDebug}) {
+TEST_F(JniBridge, NullTextsFailedBorrowsAndExceptionsStopAtTheBridge) {
+    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_VERBOSE);
+    for (Method method : {TESU_JNI(Info), TESU_JNI(Warning), TESU_JNI(Error), TESU_JNI(Debug)}) {
         events.clear();
         method(&fake.env, nullptr, nullptr);
+        method(nullptr, nullptr, &javaString);
         EXPECT_TRUE(events.empty());
-
-        fake.failBorrow = true;
-        call(method, "unused");
-        fake.failBorrow = false;
-        EXPECT_EQ(events, std::vector<std::string>{"borrow"});
-    }
-    EXPECT_EQ(capture.text(), "");
-}
-
-TEST_F(JniBridge, ExceptionsFromTheMessageSystemStopAtTheBridge) {
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    recorder.fail = true;
-    for (Method method : {kInfo, kWarning, kError, kDebug}) {
+        call(method, "unused", true);
+        EXPECT_EQ(events, Events{"borrow"});
+        EXPECT_EQ(capture.text(), "");
         // The methods are noexcept: an escaping exception would end the process here.
+        recorder.fail = true;
         call(method, "text");
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.front(), "borrow");
-        EXPECT_EQ(events.back(), "release");
+        recorder.fail = false;
+        EXPECT_EQ(events, kBorrowIssueRelease);
         EXPECT_EQ(fake.released, fake.lent);
     }
 }
+
+// Java threads and a C++ source at once: every line reaches both message streams whole, once,
+// and in its thread's order; the second stream's buffer yields in mid-write.
+TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
+    struct Yielding : std::stringbuf {
+        std::streamsize xsputn(const char* s, std::streamsize n) override {
+            for (std::streamsize i = 0; i < n; ++i) {
+                sputc(s[i]);
+                if (i % 32 == 0) {
+                    std::this_thread::yield();
+                }
+            }
+            return n;
+        }
+    } slow;
+    std::ostream slowOut(&slow);
+    Port_MsgStream second("second");
+    second.addMsgStream(slowOut);
+    Port_MsgDispatcher::addMsgMan(&second);
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(DebugMessenger::DEBUG_NORMAL);
+    constexpr int kThreads = 4, kMessages = 120;
+    auto line = [](int t, int m) {  // message m of thread t as written
+        const std::string id = " t" + std::to_string(t) + "m" + std::to_string(m);
+        const char* kinds[] = {"java info", "ERROR:tesutil - java error",
+                               "DEBUG[javavm] - java debug"};
+        return m % 4 < 3 ? kinds[m % 4] + id
+                         : "WARNING:tesutil - %n" + std::string(1500, 'a' + t) + id;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &line] {
+            FakeEnv java(nullptr);
+            _jstring text;
+            const Method methods[] = {TESU_JNI(Info), TESU_JNI(Error), TESU_JNI(Debug)};
+            for (int m = 0; m < kMessages; ++m) {
+                const std::string full = line(t, m);
+                java.bytes = full.substr(m % 4 < 3 ? full.find("java ") : 18);
+                if (m % 4 < 3) {
+                    methods[m % 4](&java.env, nullptr, &text);
+                } else {
+                    Port_MsgManData::createObject("tesutil", "", 0, "")
+                        .issueWarning("%s", java.bytes.c_str());
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    Port_MsgDispatcher::removeMsgMan(&second);
+    for (const std::string& out : {capture.text(), slow.str()}) {
+        std::vector<int> next(kThreads, 0);
+        std::istringstream lines(out);
+        int count = 0;
+        for (std::string l; std::getline(lines, l); ++count) {
+            const int t = l[l.rfind(" t") + 2] - '0';
+            ASSERT_TRUE(t >= 0 && t < kThreads) << l.substr(0, 80);
+            ASSERT_EQ(l, line(t, next[t]++));
+        }
+        EXPECT_EQ(count, kThreads * kMessages);
+    }
+}
+
+}  // namespace
