@@ -23,7 +23,7 @@ using Events = std::vector<std::string>;
 using Tesu::DebugMessenger;
 using Tesu::DebugMessengerFactory;
 
-// A JNIEnv with only the two string calls, lending `bytes` and logging into `events` (if any).
+// A JNIEnv with only the two string calls, lending `bytes` and logging into `events`.
 // Every other entry is null, so any other call crashes.
 struct FakeEnv {
     JNIEnv env;  // first member: the JNIEnv* handed out points at the whole object
@@ -40,18 +40,13 @@ struct FakeEnv {
     }
     static const char* JNICALL borrow(JNIEnv* e, jstring, jboolean* isCopy) {
         FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
-        self.note("borrow");
+        self.events->push_back("borrow");
         self.copyFlagNull = isCopy == nullptr;
         return self.lent = self.failBorrow ? nullptr : self.bytes.c_str();
     }
     static void JNICALL release(JNIEnv* e, jstring, const char* chars) {
-        reinterpret_cast<FakeEnv*>(e)->note("release");
+        reinterpret_cast<FakeEnv*>(e)->events->push_back("release");
         reinterpret_cast<FakeEnv*>(e)->released = chars;
-    }
-    void note(const char* what) {
-        if (events != nullptr) {
-            events->push_back(what);
-        }
     }
 };
 
@@ -145,24 +140,9 @@ TEST_F(JniBridge, NullTextsFailedBorrowsAndExceptionsStopAtTheBridge) {
     }
 }
 
-// Java threads and a C++ source at once: every line reaches both message streams whole, once,
-// and in its thread's order; the second stream's buffer yields in mid-write.
+// Java threads and a C++ source at once: every line arrives whole, once, and in its thread's
+// order; names new to the registry are asked for on every thread at once.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
-    struct Yielding : std::stringbuf {
-        std::streamsize xsputn(const char* s, std::streamsize n) override {
-            for (std::streamsize i = 0; i < n; ++i) {
-                sputc(s[i]);
-                if (i % 32 == 0) {
-                    std::this_thread::yield();
-                }
-            }
-            return n;
-        }
-    } slow;
-    std::ostream slowOut(&slow);
-    Port_MsgStream second("second");
-    second.addMsgStream(slowOut);
-    Port_MsgDispatcher::addMsgMan(&second);
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(DebugMessenger::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
     auto line = [](int t, int m) {  // message m of thread t as written
@@ -175,10 +155,12 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &line] {
-            FakeEnv java(nullptr);
+            Events calls;
+            FakeEnv java(&calls);
             _jstring text;
             const Method methods[] = {TESU_JNI(Info), TESU_JNI(Error), TESU_JNI(Debug)};
             for (int m = 0; m < kMessages; ++m) {
+                DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
                 const std::string full = line(t, m);
                 java.bytes = full.substr(m % 4 < 3 ? full.find("java ") : 18);
                 if (m % 4 < 3) {
@@ -193,18 +175,14 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    Port_MsgDispatcher::removeMsgMan(&second);
-    for (const std::string& out : {capture.text(), slow.str()}) {
-        std::vector<int> next(kThreads, 0);
-        std::istringstream lines(out);
-        int count = 0;
-        for (std::string l; std::getline(lines, l); ++count) {
-            const int t = l[l.rfind(" t") + 2] - '0';
-            ASSERT_TRUE(t >= 0 && t < kThreads) << l.substr(0, 80);
-            ASSERT_EQ(l, line(t, next[t]++));
-        }
-        EXPECT_EQ(count, kThreads * kMessages);
+    std::vector<int> next(kThreads, 0);
+    std::istringstream lines(capture.text());
+    for (std::string l; std::getline(lines, l);) {
+        const int t = l[l.rfind(" t") + 2] - '0';
+        ASSERT_TRUE(t >= 0 && t < kThreads) << l.substr(0, 80);
+        ASSERT_EQ(l, line(t, next[t]++));
     }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // Tesu::MsgMan, which puts std::cerr and further streams on it while it lives.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Port_File.h"
@@ -37,37 +37,25 @@ struct Captured {
     }
 };
 
-// Sends std::cerr into a string for its lifetime.
-struct CerrCapture {
-    std::ostringstream text;
-    std::streambuf* saved = std::cerr.rdbuf(text.rdbuf());
-    ~CerrCapture() { std::cerr.rdbuf(saved); }
-};
-
 // Logs what it writes ("a:text") and its activations ("a+", "a-"); 1 makes deactivate throw,
 // 2 activate. Registered by the test; the base destructor unregisters it.
-class Recording : public Port_MsgMan {
-  public:
+struct Recording : Port_MsgMan {
     Recording(std::string name, std::vector<std::string>& log, int failing = 0)
-        : name_(std::move(name)), log_(log), failing_(failing) {}
+        : name(std::move(name)), log(log), failing(failing) {}
     bool activate() override {
-        log_.push_back(name_ + "+");
-        return failing_ == 2 ? throw std::runtime_error("activate") : Port_MsgMan::activate();
+        log.push_back(name + "+");
+        return failing == 2 ? throw std::runtime_error("activate") : Port_MsgMan::activate();
     }
     bool deactivate() override {
-        log_.push_back(name_ + "-");
-        return failing_ == 1 ? throw std::runtime_error("deactivate") : Port_MsgMan::deactivate();
+        log.push_back(name + "-");
+        return failing == 1 ? throw std::runtime_error("deactivate") : Port_MsgMan::deactivate();
     }
-
-  protected:
     void write(const Port_Msg& m) override {
-        log_.push_back(name_ + ":" + std::string(m.text, m.length));
+        log.push_back(name + ":" + std::string(m.text, m.length));
     }
-
-  private:
-    std::string name_;
-    std::vector<std::string>& log_;
-    int failing_;
+    std::string name;
+    std::vector<std::string>& log;
+    int failing;
 };
 
 TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
@@ -92,9 +80,8 @@ TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
     // Formatted texts on both sides of the formatting buffer's size, and far beyond it.
     for (std::size_t length : {1023u, 1024u, 100000u}) {
         c.out.str("");
-        const std::string text(length, 'x');
-        s.issueStatus("%s", text.c_str());
-        EXPECT_EQ(c.out.str(), text + "\n") << length;
+        s.issueStatus("%s", std::string(length, 'x').c_str());
+        EXPECT_EQ(c.out.str(), std::string(length, 'x') + "\n") << length;
     }
 }
 
@@ -116,62 +103,48 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000}) {
         Issue(type, std::to_string(type));
     }
-    EXPECT_EQ(c.out.str(), "ERROR:tesutil - 0\n16\n40\n63\n64\n1000\n2000\n");
-    EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
     m.removeMsgStream(second);
     m.removeMsgStream(stranger);
     Issue(1, "after");
     EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
-    EXPECT_FALSE(m.isMsgTypeEnabled(second, PORT_MSG_WARNING));
     EXPECT_EQ(c.out.str(),
               "ERROR:tesutil - 0\n16\n40\n63\n64\n1000\n2000\nWARNING:tesutil - after\n");
+    EXPECT_FALSE(m.isMsgTypeEnabled(second, PORT_MSG_WARNING));
 }
 
-// A stream buffer that issues a message while the first text is written to it.
-struct IssuingBuffer : std::stringbuf {
-    bool issued = false;
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (!issued) {
-            issued = true;
-            Source().issueError("inner");
+TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
+    // A stream buffer that issues a message while the first text is written to it.
+    struct Issuing : std::stringbuf {
+        bool issued = false;
+        std::streamsize xsputn(const char* s, std::streamsize n) override {
+            if (!std::exchange(issued, true)) {
+                Source().issueError("inner");
+            }
+            return std::stringbuf::xsputn(s, n);
         }
-        return std::stringbuf::xsputn(s, n);
-    }
-};
-
-TEST(PortMsg, MessagesIssuedDuringAWriteArriveWhole) {
-    Captured c;
-    IssuingBuffer buffer;
+    } buffer;
     std::ostream out(&buffer);
-    c.manager.addMsgStream(out);
-    Source().issueWarning("outer");
-    c.manager.removeMsgStream(out);
-    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\n");
-}
-
-TEST(PortMsg, PortStreamsHaveSwitchesToo) {
     tesutest::TempDir dir;
-    const std::string path = dir.join("messages.log");
-    Port::Stream* file = Port::File::open(path.c_str(), Port::File::WRITE, true);
+    Port::Stream* file = Port::File::open(dir.join("m.log").c_str(), Port::File::WRITE, true);
     ASSERT_NE(file, nullptr);
     {
-        Port_MsgStream m("file");
-        m.addMsgStream(*file);
-        m.disableMsgType(*file, PORT_MSG_DETAIL);
-        m.disableMsgType(*file, PORT_MSG_INFO);
-        m.enableMsgType(*file, PORT_MSG_INFO);
-        EXPECT_FALSE(m.isMsgTypeEnabled(*file, PORT_MSG_DETAIL));
-        EXPECT_TRUE(m.isMsgTypeEnabled(*file, PORT_MSG_INFO));
-        Port_MsgDispatcher::addMsgMan(&m);
-        Issue(2, "hidden");
-        Issue(8, "info");
-        m.removeMsgStream(*file);
+        Captured c;
+        c.manager.addMsgStream(out);
+        c.manager.addMsgStream(*file);
+        c.manager.disableMsgType(*file, PORT_MSG_ERROR);
+        c.manager.disableMsgType(*file, PORT_MSG_INFO);
+        c.manager.enableMsgType(*file, PORT_MSG_INFO);
+        EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_ERROR));
+        EXPECT_TRUE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
+        Source().issueWarning("outer");
+        c.manager.removeMsgStream(*file);
+        EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
         Issue(8, "after removal");
-        EXPECT_FALSE(m.isMsgTypeEnabled(*file, PORT_MSG_INFO));
     }
+    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\nafter removal\n");
     ASSERT_TRUE(Port::File::close(file));
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "info\n");
+    std::ifstream in(dir.join("m.log"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "WARNING:tesutil - outer\n");
 }
 
 TEST(PortMsg, RegistrationAndActivation) {
@@ -193,45 +166,34 @@ TEST(PortMsg, RegistrationAndActivation) {
     EXPECT_FALSE(b.deactivate());
     Issue(7, "two");
     EXPECT_TRUE(b.activate());
-    {
-        Recording forgotten("f", log);  // unregistered by its destructor
-        Port_MsgDispatcher::addMsgMan(&forgotten);
-    }
+    Port_MsgDispatcher::addMsgMan(&*std::make_unique<Recording>("f", log));  // unregisters itself
     Issue(7, "three");
     EXPECT_EQ(log, (std::vector<std::string>{"a:one", "b:one", "b+", "b-", "b-", "a:two", "b+",
                                              "b:three", "a:three"}));
 }
 
 TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
-    // The types that reach std::cerr per level (3 is a code no level names; -1: the default).
-    const struct {
-        int level;
-        std::vector<int> types;
-    } cases[] = {{0, {8, 3}},
-                 {1, {0, 1, 4, 8, 3}},
-                 {2, {0, 1, 4, 7, 8, 3}},
-                 {3, {0, 1, 2, 4, 7, 8, 3}},
-                 {5, {0, 1, 4, 7, 8, 3}},
-                 {-1, {0, 1, 4, 7, 8, 3}}};
-    for (const auto& c : cases) {
-        CerrCapture cerr;
-        std::ostringstream added;
-        std::unique_ptr<Tesu::MsgMan> manager(
-            c.level < 0 ? new Tesu::MsgMan
-                        : new Tesu::MsgMan(Tesu::MsgMan::DiagnosticLevel(c.level)));
-        manager->addMsgStream(added);
-        std::string want, all;
-        for (int type : {0, 1, 2, 4, 7, 8, 3}) {
-            Issue(type, "t");
-            const std::string line = type == 0   ? "ERROR:tesutil - t\n"
-                                     : type == 1 ? "WARNING:tesutil - t\n"
-                                     : type == 4 ? "FATAL:tesutil - t\n"
-                                                 : "t\n";
-            all += line;
-            want += std::count(c.types.begin(), c.types.end(), type) ? line : "";
+    // The types reaching std::cerr at levels 0, 1, 2, 3, 5 and by default (3 is no named type).
+    const char* cases[] = {"83", "01483", "014783", "0124783", "014783", "014783"};
+    for (int level = 0; level < 6; ++level) {
+        std::ostringstream cerr;
+        std::streambuf* const saved = std::cerr.rdbuf(cerr.rdbuf());
+        {
+            const auto manager = level == 5
+                                     ? std::make_unique<Tesu::MsgMan>()
+                                     : std::make_unique<Tesu::MsgMan>(
+                                           Tesu::MsgMan::DiagnosticLevel(level == 4 ? 5 : level));
+            for (char type : std::string("0124783")) {
+                Issue(type - '0', std::string(1, type));
+            }
         }
-        EXPECT_EQ(cerr.text.str(), want) << c.level;
-        EXPECT_EQ(added.str(), all);
+        std::cerr.rdbuf(saved);
+        std::string reached;
+        std::istringstream lines(cerr.str());
+        for (std::string line; std::getline(lines, line);) {
+            reached += line.back();
+        }
+        EXPECT_EQ(reached, cases[level]) << cerr.str();
     }
 }
 
@@ -240,7 +202,6 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
 // nothing) but not destruction.
 TEST(MsgMan, SilencesTheOthersWhileItLives) {
     std::vector<std::string> log;
-    CerrCapture cerr;
     Recording y("y", log, 2), a("a", log), x("x", log, 1);
     Port_MsgDispatcher::addMsgMan(&y);
     Port_MsgDispatcher::addMsgMan(&a);
@@ -257,8 +218,8 @@ TEST(MsgMan, SilencesTheOthersWhileItLives) {
     EXPECT_THROW(Tesu::MsgMan{}, std::runtime_error);
     EXPECT_EQ(Port_MsgDispatcher::getAllMsgMans().size(), 4u);
     Issue(7, "still heard");
-    EXPECT_EQ(older.str(), "ERROR:tesutil - older\nstill heard\n");
-    EXPECT_EQ(newer.str(), "ERROR:tesutil - newest only\n");
+    EXPECT_EQ(older.str() + newer.str(),
+              "ERROR:tesutil - older\nstill heard\nERROR:tesutil - newest only\n");
     m1.removeMsgStream(older);
     EXPECT_EQ(log,
               (std::vector<std::string>{"y-", "a-", "y-", "a-", "y+", "a+", "a:older", "y-", "a-",

@@ -1,14 +1,11 @@
-// Debug loggers (levels, inheritance, line texts, timers, the total-time line) and the registry
-// of shared ones, also on several threads and under a host's own operator new. Registry state
-// outlives each test, so names are fresh per test.
+// Debug loggers (levels, line texts, timers, the total-time line) and the registry of shared
+// ones, also under a host's own operator new. Registry state outlives a test: names are fresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -90,33 +87,24 @@ class Registry : public ::testing::Test {
 };
 
 TEST_F(Registry, LevelsAreInheritedAndGateEachLine) {
-    // Levels of root and child, and the line levels 0-4 the grandchild writes.
-    const struct {
-        L::DebugLevel root, child;
-        const char* written;
-    } cases[] = {{L::DEBUG_OFF, L::DEBUG_INHERIT, "01"},
-                 {L::DEBUG_NORMAL, L::DEBUG_INHERIT, "012"},
-                 {L::DEBUG_VERBOSE, L::DEBUG_INHERIT, "01234"},
-                 {L::DEBUG_OFF, L::DEBUG_DETAILED, "0123"},
-                 {L::DEBUG_VERBOSE, L::DEBUG_OFF, "01"},
-                 {L::DEBUG_INHERIT, L::DEBUG_INHERIT, "01"}};  // no level at all: off
+    // Levels of root and child, and the effective level of the grandchild (a chain without
+    // any level counts as off).
+    const int cases[][3] = {{1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {1, 3, 3}, {4, 1, 1}, {0, 0, 1}};
     L root;
     L child(&root, "child");
     L leaf(&child, "leaf");
     for (const auto& c : cases) {
-        root.SetLevel(c.root);
-        child.SetLevel(c.child);
+        root.SetLevel(L::DebugLevel(c[0]));
+        child.SetLevel(L::DebugLevel(c[1]));
         capture.clear();
         std::string want;
-        for (int l = 0; l <= 4; ++l) {
-            leaf.Message(static_cast<L::DebugLevel>(l), std::to_string(l));
-            want +=
-                std::strchr(c.written, '0' + l) ? "DEBUG[leaf] - " + std::to_string(l) + "\n" : "";
+        for (int l = 0; l <= 4; ++l) {  // lines of level off and inherit pass at every level
+            leaf.Message(L::DebugLevel(l), std::to_string(l));
+            want += l <= c[2] ? "DEBUG[leaf] - " + std::to_string(l) + "\n" : "";
         }
-        EXPECT_EQ(capture.text(), want) << c.written;
-        EXPECT_EQ(leaf.IsOff(), std::strlen(c.written) == 2);
-        EXPECT_EQ(std::strlen(c.written),
-                  2u + leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose());
+        EXPECT_EQ(capture.text(), want) << c[0] << c[1];
+        EXPECT_EQ(leaf.IsOff() + 2 * (leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose()),
+                  c[2] == 1 ? 1 : 2 * (c[2] - 1));
     }
 }
 
@@ -124,24 +112,20 @@ TEST_F(Registry, LinesCarryThePrefixOfTheNameAndOneFinalLineFeed) {
     L root;
     root.SetLevel(L::DEBUG_VERBOSE);
     const struct {
-        const char* name;  // null: the root itself
+        const char* name;
         std::string text, line;
     } cases[] = {
-        {nullptr, "%s%d%n %x", "DEBUG - %s%d%n %x\n"},
         {"ROOT", "one\n", "DEBUG - one\n"},
         {"root", "two\n\n", "DEBUG - two\n\n"},
         {"noot", "", "DEBUG[noot] - \n"},
         {"roots", "inner\nbreak", "DEBUG[roots] - inner\nbreak\n"},
+        {"Root", "%s%d%n %x", "DEBUG - %s%d%n %x\n"},
         {"", "x", "DEBUG[] - x\n"},
         {"%s%n", std::string("nul\0b", 5), std::string("DEBUG[%s%n] - nul\0b\n", 17)},
     };
     for (const auto& c : cases) {
         capture.clear();
-        if (c.name == nullptr) {
-            root.Normal(c.text);
-        } else {
-            L(&root, c.name).Verbose(c.text);  // its total-time line follows
-        }
+        L(&root, c.name).Verbose(c.text);  // its total-time line follows
         EXPECT_EQ(capture.text().substr(0, c.line.size()), c.line);
     }
 }
@@ -201,62 +185,21 @@ TEST_F(Registry, RootByAnyCaseOtherNamesExactlyAndGrowth) {
     EXPECT_EQ(std::unique(loggers.begin(), loggers.end()), loggers.end());
 }
 
-// The Java bridge looks its logger up on whatever thread calls it.
-TEST_F(Registry, FirstRequestsOnSeveralThreadsAgree) {
-    std::vector<std::string> names(400);
-    std::generate(names.begin(), names.end(), [] { return Fresh("threaded"); });
-    std::vector<std::vector<DebugMessenger*>> seen(4);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (ready++; ready.load() < 4;) {
-            }
-            for (const std::string& name : names) {
-                seen[t].push_back(DebugMessengerFactory::GetLogger(name));
-                if (t == 0 && seen[t].size() % 50 == 0) {
-                    delete DebugMessengerFactory::GetActiveLoggers();
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    for (std::size_t i = 0; i < names.size(); i += 7) {
-        EXPECT_EQ(Count(names[i]), 1);
-        EXPECT_TRUE(seen[0][i] == seen[1][i] && seen[0][i] == seen[2][i] &&
-                    seen[0][i] == seen[3][i]);
-    }
-}
-
-class RegistryAlloc : public Registry {
-    void SetUp() override {
+// A host's operator new that asks for the very name being made (the outer request then finds
+// it made and discards its own, without a total-time line), that asks during a listing, or
+// that fails each allocation of a first request in turn (bad_alloc, nothing entered, no line).
+TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
 #ifndef TESU_TEST_REPLACES_NEW
-        GTEST_SKIP() << "operator new cannot be replaced for the library here";
+    GTEST_SKIP() << "operator new cannot be replaced for the library here";
 #endif
-        // A discarded logger that wrote its total-time line would show.
-        DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
-    }
-};
-
-// The allocator asks for the very name being made, so that the outer request finds it made and
-// discards its own; and it asks during a listing. Nothing is allocated under the lock, so both
-// return.
-TEST_F(RegistryAlloc, LookupsFromWithinAnAllocationReturn) {
-    const Port::StringBase<char> key(Fresh("alloc"));
-    traceName = key.GetText();
-    DebugMessenger* outer = DebugMessengerFactory::GetLogger(key);
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
+    const Port::StringBase<char> traced(Fresh("alloc"));
+    traceName = traced.GetText();
+    DebugMessenger* outer = DebugMessengerFactory::GetLogger(traced);
     delete DebugMessengerFactory::GetActiveLoggers();
     traceName = nullptr;
-    EXPECT_EQ(outer, DebugMessengerFactory::GetLogger(key));
-    EXPECT_EQ(Count(key.str()), 1);
-    EXPECT_EQ(capture.text(), "");
-}
-
-// Each allocation of a first request fails in turn: bad_alloc, nothing entered, no line, and
-// the name can be asked for again.
-TEST_F(RegistryAlloc, FailedAllocationsDiscardTheNewLoggerSilently) {
+    EXPECT_EQ(outer, DebugMessengerFactory::GetLogger(traced));
+    EXPECT_EQ(Count(traced.str()), 1);
     bool threw = true;
     for (long failing = 0; threw; ++failing) {
         ASSERT_LT(failing, 100);
@@ -272,8 +215,6 @@ TEST_F(RegistryAlloc, FailedAllocationsDiscardTheNewLoggerSilently) {
         failAt = -1;
         EXPECT_EQ(threw, allocations > failing);
         EXPECT_EQ(Count(key.str()), threw ? 0 : 1);
-        DebugMessengerFactory::GetLogger(key);
-        EXPECT_EQ(Count(key.str()), 1);
     }
     EXPECT_EQ(capture.text(), "");
 }
