@@ -1,5 +1,8 @@
-// The message system (texts per type, switches, registration, activation, issuing forms) and
-// Tesu::MsgMan, which puts std::cerr and further streams on it while it lives.
+// The message system (texts per type, switches, registration, activation, issuing forms),
+// Tesu::MsgMan, which puts std::cerr and further streams on it while it lives, and the Java
+// bridge that feeds it, also from several threads at once.
+#include "Tesu_Jni.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,12 +12,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Port_File.h"
 #include "Port_Msg.h"
 #include "TestSupport.h"
+#include "Tesu_DebugMessenger.h"
 #include "Tesu_MsgMan.h"
 
 namespace {
@@ -37,10 +42,12 @@ struct Captured {
     }
 };
 
+using Log = std::vector<std::string>;
+
 // Logs what it writes ("a:text") and its activations ("a+", "a-"); 1 makes deactivate throw,
-// 2 activate. Registered by the test; the base destructor unregisters it.
+// 2 activate, 3 write. Registered by the test; the base destructor unregisters it.
 struct Recording : Port_MsgMan {
-    Recording(std::string name, std::vector<std::string>& log, int failing = 0)
+    Recording(std::string name, Log& log, int failing = 0)
         : name(std::move(name)), log(log), failing(failing) {}
     bool activate() override {
         log.push_back(name + "+");
@@ -52,10 +59,11 @@ struct Recording : Port_MsgMan {
     }
     void write(const Port_Msg& m) override {
         log.push_back(name + ":" + std::string(m.text, m.length));
+        type = failing == 3 ? throw std::runtime_error("write") : m.type;
     }
     std::string name;
-    std::vector<std::string>& log;
-    int failing;
+    Log& log;
+    int failing, type = -1;
 };
 
 TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
@@ -148,7 +156,7 @@ TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
 }
 
 TEST(PortMsg, RegistrationAndActivation) {
-    std::vector<std::string> log;
+    Log log;
     Recording a("a", log), b("b", log);
     EXPECT_FALSE(Port_MsgDispatcher::addMsgMan(nullptr));
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&a));
@@ -168,8 +176,7 @@ TEST(PortMsg, RegistrationAndActivation) {
     EXPECT_TRUE(b.activate());
     Port_MsgDispatcher::addMsgMan(&*std::make_unique<Recording>("f", log));  // unregisters itself
     Issue(7, "three");
-    EXPECT_EQ(log, (std::vector<std::string>{"a:one", "b:one", "b+", "b-", "b-", "a:two", "b+",
-                                             "b:three", "a:three"}));
+    EXPECT_EQ(log, (Log{"a:one", "b:one", "b+", "b-", "b-", "a:two", "b+", "b:three", "a:three"}));
 }
 
 TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
@@ -201,7 +208,7 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
 // left. A manager that throws makes construction fail (restoring what it silenced, registering
 // nothing) but not destruction.
 TEST(MsgMan, SilencesTheOthersWhileItLives) {
-    std::vector<std::string> log;
+    Log log;
     Recording y("y", log, 2), a("a", log), x("x", log, 1);
     Port_MsgDispatcher::addMsgMan(&y);
     Port_MsgDispatcher::addMsgMan(&a);
@@ -221,9 +228,140 @@ TEST(MsgMan, SilencesTheOthersWhileItLives) {
     EXPECT_EQ(older.str() + newer.str(),
               "ERROR:tesutil - older\nstill heard\nERROR:tesutil - newest only\n");
     m1.removeMsgStream(older);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{"y-", "a-", "y-", "a-", "y+", "a+", "a:older", "y-", "a-",
-                                        "x-", "a+", "x+", "a:still heard", "x:still heard"}));
+    EXPECT_EQ(log, (Log{"y-", "a-", "y-", "a-", "y+", "a+", "a:older", "y-", "a-", "x-", "a+", "x+",
+                        "a:still heard", "x:still heard"}));
+}
+
+#define TESU_JNI(kind) Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output##kind##MessageN
+using Method = void(JNICALL*)(JNIEnv*, jobject, jstring);
+const Method kMethods[] = {TESU_JNI(Info), TESU_JNI(Warning), TESU_JNI(Error), TESU_JNI(Debug)};
+const char* const kPrefixes[] = {"", "WARNING:tesutil - ", "ERROR:tesutil - ", "DEBUG[javavm] - "};
+
+// A JNIEnv with only the two string calls, lending `bytes` and logging into `log`. Every other
+// entry is null, so any other call crashes.
+struct FakeEnv {
+    JNIEnv env;  // first member: the JNIEnv* handed out points at the whole object
+    JNINativeInterface_ table{};
+    Log& log;
+    std::string bytes;
+    bool failBorrow = false, copyFlagNull = false;
+    const char *lent = nullptr, *released = nullptr;
+
+    explicit FakeEnv(Log& events) : log(events) {
+        table.GetStringUTFChars = &borrow;
+        table.ReleaseStringUTFChars = &release;
+        env.functions = &table;
+    }
+    static const char* JNICALL borrow(JNIEnv* e, jstring, jboolean* isCopy) {
+        FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
+        self.log.push_back("borrow");
+        self.copyFlagNull = isCopy == nullptr;
+        return self.lent = self.failBorrow ? nullptr : self.bytes.c_str();
+    }
+    static void JNICALL release(JNIEnv* e, jstring, const char* chars) {
+        reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
+        reinterpret_cast<FakeEnv*>(e)->released = chars;
+    }
+};
+
+// The bridge's messages, captured through a Tesu::MsgMan and logged next to the JNI calls.
+class JniBridge : public ::testing::Test {
+  protected:
+    tesutest::LoggerLevelsReset levels;
+    tesutest::MessageCapture capture;
+    Log log;
+    FakeEnv fake{log};
+    Recording recorder{"issue", log};
+    _jstring javaString;
+
+    void SetUp() override { Port_MsgDispatcher::addMsgMan(&recorder); }
+    void call(int method, const std::string& text, bool failBorrow = false) {
+        log.clear();
+        capture.clear();
+        fake.bytes = text;
+        fake.failBorrow = failBorrow;
+        kMethods[method](&fake.env, nullptr, &javaString);
+    }
+};
+
+TEST_F(JniBridge, EachMethodIssuesTheBytesVerbatimBetweenBorrowAndRelease) {
+    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR, PORT_MSG_STATUS};
+    for (int i = 0; i < 4; ++i) {
+        // Format-like, empty, and modified UTF-8 (an encoded NUL and a surrogate pair).
+        for (const std::string text :
+             {"%s%d%n", "", "Gr\xC3\xBC \xC0\x80 \xED\xA0\xBD\xED\xB8\x80"}) {
+            call(i, text);
+            const std::string issued = (i == 3 ? "DEBUG[javavm] - " + text + "\n" : text);
+            EXPECT_EQ(log, (Log{"borrow", "issue:" + issued, "release"}));
+            EXPECT_TRUE(fake.copyFlagNull && fake.released == fake.lent);
+            EXPECT_EQ(recorder.type, types[i]);
+            EXPECT_EQ(capture.text(), kPrefixes[i] + text + "\n");
+        }
+    }
+    // Debug texts follow the level of "javavm", also when it inherits the root's.
+    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
+    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
+    call(3, "dropped");
+    EXPECT_EQ(log, (Log{"borrow", "release"}));
+    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_INHERIT);
+    call(3, "inherited");
+    EXPECT_EQ(capture.text(), "DEBUG[javavm] - inherited\n");
+}
+
+TEST_F(JniBridge, NullTextsFailedBorrowsAndExceptionsStopAtTheBridge) {
+    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
+    for (int i = 0; i < 4; ++i) {
+        log.clear();
+        kMethods[i](&fake.env, nullptr, nullptr);
+        kMethods[i](nullptr, nullptr, &javaString);
+        EXPECT_TRUE(log.empty());
+        call(i, "unused", true);
+        EXPECT_EQ(log, Log{"borrow"});
+        EXPECT_EQ(capture.text(), "");
+        // The methods are noexcept: an escaping exception would end the process here.
+        recorder.failing = 3;
+        call(i, "text");
+        recorder.failing = 0;
+        EXPECT_EQ(log.back(), "release");
+        EXPECT_EQ(fake.released, fake.lent);
+    }
+}
+
+// Java threads at once: every line arrives whole, once, and in its thread's order; names new to
+// the registry are asked for on every thread at once.
+TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
+    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    constexpr int kThreads = 4, kMessages = 120;
+    auto text = [](int t, int m) {
+        return "%n" + std::string(100 + 400 * t, char('a' + t)) + " t" + std::to_string(t) + "m" +
+               std::to_string(m);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &text] {
+            Log calls;
+            FakeEnv java(calls);
+            _jstring string;
+            for (int m = 0; m < kMessages; ++m) {
+                Tesu::DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
+                java.bytes = text(t, m);
+                kMethods[m % 4](&java.env, nullptr, &string);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::vector<int> next(kThreads, 0);
+    std::istringstream lines(capture.text());
+    for (std::string l; std::getline(lines, l);) {
+        const int t = l[l.rfind(" t") + 2] - '0';
+        ASSERT_TRUE(t >= 0 && t < kThreads) << l.substr(0, 80);
+        ASSERT_EQ(l, kPrefixes[next[t] % 4] + text(t, next[t])) << l.substr(0, 80);
+        ++next[t];
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
 }
 
 }  // namespace
