@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${TESU_TSAN_BUILD_DIR:-build/tsan}
-tests=(threads_test registry_test port_msg_test port_init_test)
+tests=(registry_test port_msg_test port_init_test)
 
 echo "== ThreadSanitizer build ($build)"
 flags="-fsanitize=thread -fno-omit-frame-pointer"

@@ -1,106 +1,104 @@
-// The application's name, its version value, the build stamps and the next major release.
+// Application identity and versions: the name, the version value, the build stamps and the next
+// major release, over the layer's version table; and the layer's platform and environment.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
+#include "Port_Env.h"
+#include "Port_Version.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
 #include "Tesu_Utilities.h"
 
 namespace {
 
+using Port::String;
+using Port::Version;
 using Tesu::Utilities;
 
-class IdentityTest : public ::testing::Test {
-  protected:
-    IdentityTest() {
-        Tesu::DebugMessengerFactory::GetLogger("utilities")
-            ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
+TEST(PortVersion, CompiledInValueSetAndReset) {
+    std::ostringstream cmake;
+    cmake << std::ifstream(TESU_SOURCE_DIR "/CMakeLists.txt").rdbuf();
+    const std::string text = cmake.str();
+    std::smatch declared;
+    ASSERT_TRUE(
+        std::regex_search(text, declared, std::regex(R"(project\([^)]*VERSION ([0-9.]+))")));
+    Version::resetValues();
+    EXPECT_EQ(Version::getValue("version").str(), declared[1].str());
+    EXPECT_TRUE(Version::getValue("no such key").IsEmpty());
+    EXPECT_TRUE(Version::getValue(nullptr).IsEmpty());
+    {
+        tesutest::VersionGuard guard("version", "3.4.5-rc1");
+        Version::setValue("extra", "x");
+        Version::setValue(nullptr, "y");
+        EXPECT_EQ(Utilities::RevisionVersion().str(), "3.4.5-rc1");
+        EXPECT_EQ(Version::getValue("extra").str(), "x");
     }
-    tesutest::LoggerLevelsReset levels;
-    tesutest::MessageCapture capture;
-};
-
-TEST_F(IdentityTest, NameIsFixedAndVersionIsTheTablesValue) {
-    for (const char* version : {"", "3.4.5-rc1"}) {
-        tesutest::VersionGuard guard("version", version);
-        EXPECT_EQ(Utilities::ApplicationName().str(), "Quarnel Tessel");
-        EXPECT_EQ(Utilities::RevisionVersion().str(), version);
-    }
+    EXPECT_EQ(Version::getValue("version").str(), declared[1].str());
+    EXPECT_TRUE(Version::getValue("extra").IsEmpty());
 }
 
-TEST_F(IdentityTest, NextMajorIsTheIncrementedMajorFollowedByDotOne) {
+TEST(PortVersion, SplitAtTheFirstTwoDots) {
     const struct {
-        const char* version;
-        const char* next;
+        const char *text, *parts;
     } cases[] = {
-        {"9.2.0", "10.1"},
-        {"11.0", "12.1"},
-        {"7.", "8.1"},
-        {".5.1", "1.1"},
-        {"x.2", "x.1"},
-        {"-3.0", "-2.1"},
-        {"2147483647.0", "2147483648.1"},
-        {"-2147483648.9", "-2147483647.1"},
-        {"2147483648.0", "2147483648.1"},  // too large to read: kept as text
-    };
+        {"12.3.4-beta", "12|3|4-beta"}, {"7.", "7||"}, {"1.2", "1|2|"}, {"1..2", "1||2"},
+        {"1.2.3.4", "1|2|3.4"},         {"", "m|n|r"}, {"7", "m|n|r"}};  // no dot: false, outputs
+                                                                         // untouched
+    for (const auto& c : cases) {
+        String major("m"), minor("n"), rest("r");
+        EXPECT_EQ(Version::splitVersion(c.text, major, minor, rest),
+                  std::strchr(c.text, '.') != nullptr);
+        EXPECT_EQ(major.str() + "|" + minor.str() + "|" + rest.str(), c.parts) << c.text;
+    }
+    String same("4.5.6"), minor, rest;  // the version may be one of the outputs
+    ASSERT_TRUE(Version::splitVersion(same, same, minor, rest));
+    EXPECT_EQ(same.str() + "|" + minor.str() + "|" + rest.str(), "4|5|6");
+}
+
+TEST(Identity, NameBuildStampsAndNextMajorRelease) {
+    EXPECT_EQ(Utilities::ApplicationName().str(), "Quarnel Tessel");
+    EXPECT_EQ(std::strlen(Utilities::GetBuildDate()), 11u);  // "Mmm dd yyyy"
+    EXPECT_EQ(std::strlen(Utilities::GetBuildTime()), 8u);   // "hh:mm:ss"
+    tesutest::LoggerLevelsReset levels;
+    Tesu::DebugMessengerFactory::GetLogger("utilities")
+        ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
+    tesutest::MessageCapture capture;
+    const struct {
+        const char *version, *next;
+    } cases[] = {{"9.2.0", "10.1"}, {"11.0", "12.1"}, {".5.1", "1.1"},
+                 {"x.2", "x.1"},    {"-3.0", "-2.1"}, {"2147483647.0", "2147483648.1"},
+                 {"7", ""},         {"%s%n", ""}};
     for (const auto& c : cases) {
         tesutest::VersionGuard guard("version", c.version);
         EXPECT_EQ(Utilities::NextMajorRelease().str(), c.next) << c.version;
     }
-    EXPECT_EQ(capture.text(), "");
+    const std::string failed = "DEBUG[utilities] - Failed to split extract major version from ";
+    EXPECT_EQ(capture.text(), failed + "7\n.\n" + failed + "%s%n\n.\n");
 }
 
-TEST_F(IdentityTest, UnsplittableVersionGivesEmptyTextAndOneTrace) {
-    for (const char* version : {"7", "", "%s%n"}) {
-        capture.clear();
-        tesutest::VersionGuard guard("version", version);
-        EXPECT_EQ(Utilities::NextMajorRelease().str(), "") << version;
-        EXPECT_EQ(capture.text(), std::string("DEBUG[utilities] - Failed to split extract major "
-                                              "version from ") +
-                                      version + "\n.\n");
-    }
-    Tesu::DebugMessengerFactory::GetLogger("utilities")
-        ->SetLevel(Tesu::DebugMessenger::DEBUG_DETAILED);
-    capture.clear();
-    tesutest::VersionGuard guard("version", "7");
-    EXPECT_EQ(Utilities::NextMajorRelease().str(), "");
-    EXPECT_EQ(capture.text(), "");
-}
-
-TEST_F(IdentityTest, BuildStampsHaveTheCompilersShapes) {
-    const char* date = Utilities::GetBuildDate();
-    ASSERT_EQ(std::strlen(date), 11u);
-    const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    const std::size_t month = months.find(std::string(date, 3));
-    EXPECT_TRUE(month != std::string::npos && month % 3 == 0) << date;
-    // The day is padded with a blank, never a zero.
-    const bool dayDigits = (date[4] == ' ' || std::isdigit(static_cast<unsigned char>(date[4]))) &&
-                           std::isdigit(static_cast<unsigned char>(date[5]));
-    ASSERT_TRUE(dayDigits) << date;
-    const int day = (date[4] == ' ' ? 0 : date[4] - '0') * 10 + (date[5] - '0');
-    EXPECT_TRUE(day >= 1 && day <= 31 && date[4] != '0') << date;
-    EXPECT_EQ(date[3], ' ');
-    EXPECT_EQ(date[6], ' ');
-    for (int i = 7; i < 11; ++i) {
-        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[i]))) << date;
-    }
-    const char* time = Utilities::GetBuildTime();
-    ASSERT_EQ(std::strlen(time), 8u);
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    char tail = 0;
-    EXPECT_EQ(std::sscanf(time, "%2d:%2d:%2d%c", &hours, &minutes, &seconds, &tail), 3) << time;
-    EXPECT_TRUE(hours < 24 && minutes < 60 && seconds <= 60) << time;
-    EXPECT_EQ(time[2], ':');
-    EXPECT_EQ(time[5], ':');
-    // Static texts: the same storage on every call.
-    EXPECT_EQ(Utilities::GetBuildDate(), date);
-    EXPECT_EQ(Utilities::GetBuildTime(), time);
+TEST(PortEnv, PlatformAndVariables) {
+#if defined(_WIN32)
+    EXPECT_TRUE(Port_Env::IsNt());
+    EXPECT_EQ(Port_Env::GetPlatformPath().GetIndexOfString("windows-"), 0u);
+#else
+    EXPECT_FALSE(Port_Env::IsNt());
+    EXPECT_EQ(Port_Env::GetPlatformPath().GetIndexOfString("linux-"), 0u);
+#endif
+    String value("kept");
+    tesutest::UnsetVariable("TESU_ENV_TEST_VARIABLE");
+    EXPECT_FALSE(Port_Env::GetVariable("TESU_ENV_TEST_VARIABLE", value));
+    EXPECT_FALSE(Port_Env::GetVariable(nullptr, value));
+    EXPECT_EQ(value.str(), "kept");
+    tesutest::SetVariable("TESU_ENV_TEST_VARIABLE", "a b=c");
+    EXPECT_TRUE(Port_Env::GetVariable("TESU_ENV_TEST_VARIABLE", value));
+    EXPECT_EQ(value.str(), "a b=c");
+    tesutest::UnsetVariable("TESU_ENV_TEST_VARIABLE");
 }
 
 }  // namespace

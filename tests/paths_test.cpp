@@ -1,175 +1,143 @@
-// Path texts: trailing separators, absolute forms, the directory a path denotes, and paths
-// made relative to a base directory, on a real tree in a temporary directory.
+// Path texts and the search under the installation roots, on a real tree in a temporary
+// directory. Where links can be made, the tree is named through a link to it, so that a result
+// with the link resolved shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
+#include "Port_Env.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
+#include "Tesu_DebugMessenger.h"
 #include "Tesu_Utilities.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Tesu::Utilities;
-using Text = Port::StringBase<char>;
 
-std::string str(const Text& text) {
-    return text.str();
+TEST(Paths, TrailingSeparatorIsSlashOrBackslash) {
+    const std::pair<const char*, bool> cases[] = {
+        {"a/", true}, {"a\\", true}, {"", false}, {"a", false}, {"a\\b", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utilities::IsTerminatedWithPathSeparator(c.first), c.second) << c.first;
+    }
 }
 
-// A tree: dir/, dir/file.txt, a link to dir, a link to the file, a dangling link, and a
-// directory whose name holds blanks, non-ASCII bytes and percent signs.
 class PathsTest : public ::testing::Test {
   protected:
-    PathsTest() : t(temp.path()) {
-        temp.mkdir("dir/sub");
-        temp.write("dir/file.txt", "x");
-        if (tesutest::WhyNoSymbolicLinks() == nullptr) {
-            fs::create_directory_symlink(temp.join("dir"), temp.join("dirlink"));
-            fs::create_symlink(temp.join("dir/file.txt"), temp.join("filelink"));
-            fs::create_symlink(temp.join("nowhere"), temp.join("dangling"));
+    PathsTest() : b(tesutest::WhyNoSymbolicLinks() ? temp.path() : temp.join("l")) {
+        if (!tesutest::WhyNoSymbolicLinks()) {
+            std::filesystem::create_directory_symlink(temp.path(), b);
         }
-        temp.mkdir(odd);
+        Tesu::DebugMessengerFactory::GetLogger("utilities")
+            ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
     }
+    // A text under the tree ("/x"), or the text itself (empty, or starting with ".").
+    std::string at(const std::string& text) const {
+        return text.empty() || text[0] == '.' ? text : b + text;
+    }
+    std::string under(const std::string& path) const { return tesutest::Native(b + "/" + path); }
+    Port::PathList roots(std::initializer_list<const char*> names) const {
+        Port::PathList list;
+        for (const char* name : names) {
+            list.Append(b + "/" + name);
+        }
+        return list;
+    }
+    static std::string found(const std::string& name, const std::string& path) {
+        return "DEBUG[utilities] - Looking for " + name + "\nFound " + path + "\n";
+    }
+
+    tesutest::LoggerLevelsReset levels;
     tesutest::TempDir temp;
-    const std::string t;
-#if defined(_WIN32)
-    // Windows names are UTF-16: the bytes must be UTF-8 to name a file there.
-    const std::string odd = "a b \xc3\xa9 %s%n";
-#else
-    const std::string odd = "a b \xc3\xa9\xff %s%n";
-#endif
+    const std::string b;
+    tesutest::MessageCapture capture;
+    Port::StringBase<char> out{"untouched"};
 };
 
-TEST_F(PathsTest, TrailingSeparatorIsEitherSlashOrBackslash) {
-    for (const char* yes : {"a/", "a\\", "/", "\\", "a\\b/", "C:\\"}) {
-        EXPECT_TRUE(Utilities::IsTerminatedWithPathSeparator(yes)) << yes;
-    }
-    for (const char* no : {"", "a", "a/b", "a\\b", "a/ ", "/."}) {
-        EXPECT_FALSE(Utilities::IsTerminatedWithPathSeparator(no)) << no;
-    }
-}
-
-TEST_F(PathsTest, TerminateAddsOneSeparatorExceptToFilesAndTerminatedTexts) {
+TEST_F(PathsTest, TerminatedAbsoluteDirectoryAndRelativeForms) {
     if (const char* reason = tesutest::WhyNoSymbolicLinks()) {
-        GTEST_SKIP() << reason << "; the other cases expect POSIX texts";
+        GTEST_SKIP() << reason << "; the cases expect POSIX texts";
     }
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator("")), "");
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "/dir")), t + "/dir/");
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "/missing")), t + "/missing/");
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "/dir/file.txt")), t + "/dir/file.txt");
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "/filelink")), t + "/filelink");
-    // Already terminated: unchanged, and a backslash is not exchanged for a slash.
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "/dir/")), t + "/dir/");
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "/dir\\")), t + "/dir\\");
-    // The file test sees the native form; the caller's text is what gets the separator.
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "\\dir\\file.txt")),
-              t + "\\dir\\file.txt");
-    EXPECT_EQ(str(Utilities::TerminateWithPathSeparator(t + "\\dir")), t + "\\dir/");
-}
-
-TEST_F(PathsTest, AbsolutePathEndsInSeparatorOnlyForExistingDirectories) {
-    if (const char* reason = tesutest::WhyNoSymbolicLinks()) {
-        GTEST_SKIP() << reason << "; the other cases expect POSIX texts";
+    temp.mkdir("dir/sub");
+    temp.write("dir/file.txt", "x");
+    const struct {
+        const char *in, *terminated, *absolute, *directory;
+    } cases[] = {{"", "", "", ""},
+                 {"/dir", "/dir/", "/dir/", "/dir/"},
+                 {"/dir\\", "/dir\\", "/dir/", "/dir/"},
+                 {"\\dir", "\\dir/", "/dir/", "/dir/"},
+                 {"/dir/sub/..", "/dir/sub/../", "/dir/", "/dir/"},
+                 {"/dir/file.txt", "/dir/file.txt", "/dir/file.txt", "/dir/"},
+                 {"\\dir\\file.txt", "\\dir\\file.txt", "/dir/file.txt", "/dir/"},
+                 {"/missing/deeper", "/missing/deeper/", "/missing/deeper", "/missing/"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utilities::TerminateWithPathSeparator(at(c.in)).str(), at(c.terminated)) << c.in;
+        EXPECT_EQ(Utilities::GetAbsolutePath(at(c.in)).str(), at(c.absolute)) << c.in;
+        EXPECT_EQ(Utilities::GetAbsoluteDirectory(at(c.in)).str(), at(c.directory)) << c.in;
     }
-    EXPECT_EQ(str(Utilities::GetAbsolutePath("")), "");
-    EXPECT_EQ(str(Utilities::GetAbsolutePath("/")), "/");
-    for (const std::string& dir : {t + "/dir", t + "/dir/", t + "/dir\\", t + "\\dir",
-                                   t + "//dir/./sub/..", t + "/dir/sub/../../dir"}) {
-        EXPECT_EQ(str(Utilities::GetAbsolutePath(dir)), t + "/dir/") << dir;
+    temp.write("dir2/x", "");
+    const struct {
+        const char *base, *path, *relative;
+    } relative[] = {{"/dir", "", ""},
+                    {"/dir/", "/dir\\", "./"},
+                    {"/dir", "/dir/sub", "./sub/"},
+                    {"/dir/file.txt", "/dir/file.txt", "./file.txt"},  // a file means its directory
+                    {"/dir/sub", "/dir/file.txt", "/dir/file.txt"},
+                    {"", "/dir/./sub", "/dir/sub/"},
+                    {"/dir", "/dir2/x", "/dir2/x"}};  // a name that merely begins with the base's
+    for (const auto& c : relative) {
+        EXPECT_EQ(Utilities::MakeRelativePath(at(c.base), at(c.path)).str(), at(c.relative))
+            << c.base << " " << c.path;
     }
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/dir/file.txt")), t + "/dir/file.txt");
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/missing")), t + "/missing");
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/missing/")), t + "/missing");
-    // Links are kept as named: a link to a directory is a directory, a dangling one is not.
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/dirlink")), t + "/dirlink/");
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/filelink")), t + "/filelink");
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/dangling")), t + "/dangling");
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(t + "/" + odd)), t + "/" + odd + "/");
+    EXPECT_EQ(capture.text(), "");
 }
 
-TEST_F(PathsTest, RelativeArgumentsAreTakenFromTheWorkingDirectory) {
-    tesutest::WorkingDirectoryRestorer restorer;
-    fs::current_path(t + "/dir");
-    const std::string cwd = fs::current_path().string();
-    EXPECT_EQ(str(Utilities::GetAbsolutePath(".")), tesutest::Native(cwd + "/"));
-    EXPECT_EQ(str(Utilities::GetAbsolutePath("sub")), tesutest::Native(cwd + "/sub/"));
-    EXPECT_EQ(str(Utilities::GetAbsolutePath("./sub/../file.txt")),
-              tesutest::Native(cwd + "/file.txt"));
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory("file.txt")), tesutest::Native(cwd + "/"));
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory("..")),
-              tesutest::Native(fs::path(cwd).parent_path().string() + "/"));
+TEST_F(PathsTest, SearchTakesTheFirstRootInListOrder) {
+    temp.write("r1/lib/a %s.txt", "1");
+    temp.write("r2/lib/a %s.txt", "2");
+    tesutest::RootsGuard guard(roots({"none", "r1", "r2"}));
+    EXPECT_FALSE(Utilities::GetFullQuarnelPathOf("lib/b.txt", out));
+    EXPECT_FALSE(Utilities::GetFullQuarnelPathWithContainer("lib", out));
+    EXPECT_EQ(out.str(), "untouched");
+    EXPECT_EQ(capture.text(),
+              "DEBUG[utilities] - Could not find lib/b.txt\n"
+              "DEBUG[utilities] - Could not find lib\n");
+    capture.clear();
+    EXPECT_TRUE(Utilities::GetFullQuarnelPathOf("lib/a %s.txt", out));
+    EXPECT_EQ(out.str(), under("r1/lib/a %s.txt"));
+    EXPECT_EQ(capture.text(), found("lib/a %s.txt", out.str()));
 }
 
-TEST_F(PathsTest, AbsoluteDirectoryIsTheDirectoryOrTheParentWithSeparator) {
-    if (const char* reason = tesutest::WhyNoSymbolicLinks()) {
-        GTEST_SKIP() << reason << "; the other cases expect POSIX texts";
-    }
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory("")), "");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory("/")), "/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/dir")), t + "/dir/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/dir\\")), t + "/dir/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/dirlink")), t + "/dirlink/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/dir/file.txt")), t + "/dir/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/filelink")), t + "/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/missing")), t + "/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/missing/")), t + "/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/missing/deeper")), t + "/missing/");
-    EXPECT_EQ(str(Utilities::GetAbsoluteDirectory(t + "/" + odd + "/none")), t + "/" + odd + "/");
+TEST_F(PathsTest, SearchesContainerEntriesInNameOrderUnderRootsInOrder) {
+    temp.write("r1/tessel/ip/quarnel/B/b.v", "");
+    temp.write("r1/tessel/ip/quarnel/B/both.v", "");
+    temp.mkdir("r1/tessel/ip/quarnel/A/both.v");
+    temp.write("r2/tessel/ip/quarnel/A/b.v", "");
+    temp.write("r2/tessel/ip/quarnel/direct.v", "");
+    tesutest::RootsGuard guard(roots({"r0", "r1", "r2"}));
+    EXPECT_TRUE(Utilities::GetFullQuarnelPathWithContainer("b.v", out));
+    EXPECT_EQ(out.str(), under("r1/tessel/ip/quarnel/B/b.v"));
+    EXPECT_EQ(capture.text(), found("b.v", out.str()));
+    EXPECT_TRUE(Utilities::GetFullQuarnelPathWithContainer("both.v", out));  // a directory
+    EXPECT_EQ(out.str(), under("r1/tessel/ip/quarnel/A/both.v"));
+    // Never in the container itself.
+    EXPECT_FALSE(Utilities::GetFullQuarnelPathWithContainer("direct.v", out));
 }
 
-TEST_F(PathsTest, RelativePathUnderTheBaseStartsWithDot) {
-    if (const char* reason = tesutest::WhyNoSymbolicLinks()) {
-        GTEST_SKIP() << reason << "; the other cases expect POSIX texts";
-    }
-    const std::string base = t + "/dir";
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, "")), "");
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, base)), "./");
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base + "/", base + "\\")), "./");
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, base + "/file.txt")), "./file.txt");
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, base + "/sub")), "./sub/");
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, base + "/missing")), "./missing");
-    // A file as base stands for its directory.
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base + "/file.txt", base + "/sub")), "./sub/");
-    // Outside the base, or with an empty base: the absolute text.
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base + "/sub", base + "/file.txt")),
-              t + "/dir/file.txt");
-    EXPECT_EQ(str(Utilities::MakeRelativePath("", base + "/./sub")), t + "/dir/sub/");
-    // Textual: a link to the base is not under it.
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, t + "/dirlink/file.txt")),
-              t + "/dirlink/file.txt");
-
-    tesutest::WorkingDirectoryRestorer restorer;
-    fs::current_path(base);
-    EXPECT_EQ(str(Utilities::MakeRelativePath(".", "sub/../file.txt")), "./file.txt");
-}
-
-TEST_F(PathsTest, OnlyTheLeadingCopyOfTheBaseIsReplaced) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the base's text holds a drive's colon, which no Windows name may hold";
-#endif
-    // The base's own absolute text recurs further down the path.
-    const std::string base = t + "/work";
-    const std::string rest = "src" + base + "/x";
-    temp.mkdir("work/" + rest);
-    EXPECT_EQ(str(Utilities::MakeRelativePath(base, base + "/" + rest)), "./" + rest + "/");
-}
-
-TEST_F(PathsTest, SiblingWithTheBaseNameAsPrefixIsNotUnderTheBase) {
-    temp.mkdir("work");
-    temp.write("work/file", "");
-    temp.write("work2/x", "");
-    EXPECT_EQ(str(Utilities::MakeRelativePath(t + "/work", t + "/work2/x")),
-              tesutest::Native(t + "/work2/x"));
-    EXPECT_EQ(str(Utilities::MakeRelativePath(t + "/work/file", t + "/work2/x")),
-              tesutest::Native(t + "/work2/x"));
-    EXPECT_EQ(str(Utilities::MakeRelativePath(t + "/work/none", t + "/work2/x")),
-              tesutest::Native(t + "/work2/x"));
-    // A missing base stands for its parent, under which the sibling does lie.
-    EXPECT_EQ(str(Utilities::MakeRelativePath(t + "/gone", t + "/work2/x")),
-              tesutest::Native("./work2/x"));
+TEST_F(PathsTest, FindsTheJavaRuntimeByPlatformName) {
+    // "java.exe" on Windows, "java" elsewhere; the other name is not the runtime.
+    const std::string dir = "/java/" + Port_Env::GetPlatformPath().str() + "/jre/bin/java";
+    const std::string exe = Port_Env::IsNt() ? ".exe" : "";
+    temp.write("r1" + dir + (Port_Env::IsNt() ? "" : ".exe"), "");
+    temp.write("r2" + dir + exe, "");
+    tesutest::RootsGuard guard(roots({"r1", "r2"}));
+    EXPECT_TRUE(Utilities::GetJavaExecutablePath(out));
+    EXPECT_EQ(out.str(), under("r2" + dir) + exe);
+    EXPECT_EQ(capture.text(), found(tesutest::Native(dir) + exe, out.str()));
 }
 
 }  // namespace

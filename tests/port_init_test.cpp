@@ -1,6 +1,8 @@
-// Init objects: their counts and the recorder.
+// Init objects: their counts, the release of the message system by the last one, and the
+// recorder (also from several threads, for the ThreadSanitizer job).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,10 +17,41 @@ namespace {
 std::vector<std::string> recorded() {
     std::vector<std::string> lines;
     for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
-        lines.push_back(event.owner.str() + "|" + event.what.str() + "|" +
-                        (event.constructed ? "+" : "-"));
+        lines.push_back(event.owner.str() + "|" + event.what.str() +
+                        (event.constructed ? "|+" : "|-"));
     }
     return lines;
+}
+
+TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
+    const int files = Port::FileInit::liveCount(), messages = Port_MsgManInit::liveCount();
+    Port::InitRecorder::Start();
+    EXPECT_TRUE(Port::InitRecorder::IsRecording());
+    {
+        Port::FileInit file("modA");
+        Port::PathListInit path("modA");
+        CitP::InstanceTableInit table("modA");
+        CitP::FactoryInit factory("modA");
+        Port_MsgManInit message("modA");
+        Port::InitRecorder::Note("modA", "rootLogger", true);
+        EXPECT_EQ(Port::FileInit::liveCount(), files + 1);
+        EXPECT_EQ(Port_MsgManInit::liveCount(), messages + 1);
+    }
+    EXPECT_EQ(Port::FileInit::liveCount(), files);
+    EXPECT_EQ(Port_MsgManInit::liveCount(), messages);
+    Port::InitRecorder::Stop();
+    EXPECT_FALSE(Port::InitRecorder::IsRecording());
+    { Port::FileInit ignored("modB"); }
+    Port::InitRecorder::Note("modB", "ignored", true);
+    const std::vector<std::string> expected = {
+        "modA|Port::FileInit|+",     "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
+        "modA|CitP::FactoryInit|+",  "modA|Port_MsgManInit|+",    "modA|rootLogger|+",
+        "modA|Port_MsgManInit|-",    "modA|CitP::FactoryInit|-",  "modA|CitP::InstanceTableInit|-",
+        "modA|Port::PathListInit|-", "modA|Port::FileInit|-"};
+    EXPECT_EQ(recorded(), expected);
+    Port::InitRecorder::Start();
+    EXPECT_TRUE(recorded().empty()) << "Start clears the record";
+    Port::InitRecorder::Stop();
 }
 
 class NullMan : public Port_MsgMan {
@@ -36,80 +69,27 @@ bool isRegistered(Port_MsgMan* manager) {
     return false;
 }
 
-TEST(InitObjects, CountUpAndDownPerKind) {
-    const int files = Port::FileInit::liveCount();
-    const int paths = Port::PathListInit::liveCount();
-    const int messages = Port_MsgManInit::liveCount();
-    {
-        Port::FileInit first("a");
-        Port::FileInit second;
-        Port_MsgManInit third("a");
-        EXPECT_EQ(Port::FileInit::liveCount(), files + 2);
-        EXPECT_EQ(Port::PathListInit::liveCount(), paths);
-        EXPECT_EQ(Port_MsgManInit::liveCount(), messages + 1);
-    }
-    EXPECT_EQ(Port::FileInit::liveCount(), files);
-    EXPECT_EQ(Port_MsgManInit::liveCount(), messages);
-}
-
-TEST(InitObjects, LastMessageSystemInitForgetsTheManagers) {
+TEST(InitObjects, OnlyTheLastMessageSystemInitForgetsTheManagers) {
     NullMan manager;
     std::optional<Port_MsgManInit> outer(std::in_place, "test");
     ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&manager));
     { Port_MsgManInit inner("test"); }
-    EXPECT_TRUE(isRegistered(&manager)) << "an init object that is not the last releases nothing";
-
-    if (Port_MsgManInit::liveCount() == 1) {
-        // No library in this process holds one: `outer` is the last.
+    EXPECT_TRUE(isRegistered(&manager));
+    if (Port_MsgManInit::liveCount() == 1) {  // no library of this process holds one
         outer.reset();
         EXPECT_FALSE(isRegistered(&manager));
-        // The dispatcher still works after a release.
         EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&manager));
     }
     EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&manager));
 }
 
-TEST(InitRecorder, RecordsInitObjectsAndNotesInOrder) {
+TEST(InitObjects, RecorderTakesEventsFromSeveralThreads) {
     Port::InitRecorder::Start();
-    EXPECT_TRUE(Port::InitRecorder::IsRecording());
-    {
-        Port::FileInit file("modA");
-        Port::PathListInit paths("modA");
-        CitP::InstanceTableInit table("modA");
-        CitP::FactoryInit factory("modA");
-        Port_MsgManInit messages("modA");
-        Port::InitRecorder::Note("modA", "rootLogger", true);
-    }
-    Port::InitRecorder::Note(nullptr, "unowned", false);
-    Port::InitRecorder::Stop();
-    EXPECT_FALSE(Port::InitRecorder::IsRecording());
-    { Port::FileInit ignored("modB"); }
-    Port::InitRecorder::Note("modB", "ignored", true);
-
-    const std::vector<std::string> expected = {
-        "modA|Port::FileInit|+",     "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
-        "modA|CitP::FactoryInit|+",  "modA|Port_MsgManInit|+",    "modA|rootLogger|+",
-        "modA|Port_MsgManInit|-",    "modA|CitP::FactoryInit|-",  "modA|CitP::InstanceTableInit|-",
-        "modA|Port::PathListInit|-", "modA|Port::FileInit|-",     "|unowned|-",
-    };
-    EXPECT_EQ(recorded(), expected);
-    EXPECT_EQ(recorded(), expected) << "reading the record leaves it as it was";
-
-    Port::InitRecorder::Start();
-    EXPECT_TRUE(recorded().empty()) << "Start clears the record";
-    Port::InitRecorder::Stop();
-}
-
-TEST(InitRecorder, TakesEventsFromSeveralThreads) {
-    Port::InitRecorder::Start();
-    constexpr int kThreads = 4;
-    constexpr int kEach = 200;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < 4; ++t) {
         threads.emplace_back([] {
-            for (int i = 0; i < kEach; ++i) {
+            for (int i = 0; i < 100; ++i) {
                 Port::FileInit file("thread");
-                Port::InitRecorder::Note("thread", "note", true);
             }
         });
     }
@@ -118,16 +98,8 @@ TEST(InitRecorder, TakesEventsFromSeveralThreads) {
     }
     Port::InitRecorder::Stop();
     const std::vector<std::string> lines = recorded();
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kEach * 3));
-    int built = 0, destroyed = 0, notes = 0;
-    for (const std::string& line : lines) {
-        built += line == "thread|Port::FileInit|+";
-        destroyed += line == "thread|Port::FileInit|-";
-        notes += line == "thread|note|+";
-    }
-    EXPECT_EQ(built, kThreads * kEach);
-    EXPECT_EQ(destroyed, kThreads * kEach);
-    EXPECT_EQ(notes, kThreads * kEach);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|+"), 400);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|-"), 400);
 }
 
 }  // namespace

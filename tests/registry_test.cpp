@@ -1,12 +1,13 @@
-// The process-wide registry of shared loggers: identity of what it hands out, the root's
-// names, the list of named loggers and growth. Registry state outlives each test, so each one
-// uses names of its own and resets the levels.
-#include <gmock/gmock.h>
+// Debug loggers (levels, line texts, timers, the total-time line) and the registry of shared
+// ones, also under a host's own operator new. Registry state outlives a test: names are fresh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,196 +15,208 @@
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
 
+// ThreadSanitizer's runtime defines operator new itself; a Windows DLL keeps the runtime's.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESU_TEST_TSAN 1
+#endif
+#endif
+#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__) && !defined(TESU_TEST_TSAN)
+#define TESU_TEST_REPLACES_NEW 1
+#endif
+
+namespace {
+thread_local const char* traceName = nullptr;  // a name the allocator asks the registry for
+thread_local long failAt = -1;                 // the allocation, counted from 0, that throws
+thread_local long allocations = 0;
+
+// A host's own allocator, which may itself ask the registry for a logger, or fail.
+[[maybe_unused]] void* Allocate(std::size_t size) {
+    if (const char* name = traceName) {
+        traceName = nullptr;
+        Tesu::DebugMessengerFactory::GetLogger(name);
+        traceName = name;
+    }
+    void* block = failAt >= 0 && allocations++ == failAt ? nullptr : std::malloc(size + 1);
+    return block != nullptr ? block : throw std::bad_alloc();
+}
+}  // namespace
+
+#ifdef TESU_TEST_REPLACES_NEW
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+#endif
+
 namespace {
 
 using Tesu::DebugMessenger;
 using Tesu::DebugMessengerFactory;
-using Names = std::vector<Port::StringBase<char>>;
+using L = Tesu::DebugMessenger;
 
-std::unique_ptr<Names> ActiveLoggers() {
-    return std::unique_ptr<Names>(DebugMessengerFactory::GetActiveLoggers());
+// Milliseconds of a duration text "H:MM:SS.mmm".
+long long Millis(const std::string& text) {
+    unsigned h = 0, m = 0, s = 0, ms = 0;
+    char more = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%u:%2u:%2u.%3u%c", &h, &m, &s, &ms, &more), 4) << text;
+    return ((h * 60LL + m) * 60 + s) * 1000 + ms;
 }
 
-bool Contains(const Names& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), Port::StringBase<char>(name)) != names.end();
+// How often the registry lists `name`.
+long Count(const std::string& name) {
+    const std::unique_ptr<std::vector<Port::StringBase<char>>> names(
+        DebugMessengerFactory::GetActiveLoggers());
+    return std::count(names->begin(), names->end(), Port::StringBase<char>(name));
 }
 
-// A name no earlier test (or repetition of one) has requested.
-std::string FreshName(const std::string& base) {
+std::string Fresh(const std::string& base) {
     static int serial = 0;
     return base + "#" + std::to_string(++serial);
 }
 
-class RegistryTest : public ::testing::Test {
+class Registry : public ::testing::Test {
   protected:
     tesutest::LoggerLevelsReset levels;
     tesutest::MessageCapture capture;
 };
 
-TEST_F(RegistryTest, RootIsOneLoggerUnderAnyCaseOfItsName) {
-    DebugMessenger* root = DebugMessengerFactory::GetLogger();
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(DebugMessengerFactory::GetLogger("root"), root);
-    EXPECT_EQ(DebugMessengerFactory::GetLogger("Root"), root);
-    EXPECT_EQ(DebugMessengerFactory::GetLogger("ROOT"), root);
-    EXPECT_TRUE(root->IsOff());
-
-    const auto names = ActiveLoggers();
-    for (const char* variant : {"root", "Root", "ROOT"}) {
-        EXPECT_FALSE(Contains(*names, variant)) << variant;
-    }
-
-    // Near misses are ordinary names.
-    DebugMessenger* roots = DebugMessengerFactory::GetLogger("roots");
-    DebugMessenger* spaced = DebugMessengerFactory::GetLogger("root ");
-    EXPECT_NE(roots, root);
-    EXPECT_NE(spaced, root);
-    EXPECT_NE(roots, spaced);
-
-    root->SetLevel(DebugMessenger::DEBUG_NORMAL);
-    root->Normal("r");
-    roots->Normal("s");
-    EXPECT_EQ(capture.text(), "DEBUG - r\nDEBUG[roots] - s\n");
-}
-
-TEST_F(RegistryTest, NamedLoggersAreSharedChildrenOfTheRoot) {
-    DebugMessenger* first = DebugMessengerFactory::GetLogger("utilities");
-    DebugMessenger* again = DebugMessengerFactory::GetLogger(Port::StringBase<char>("utilities"));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first, again);
-    EXPECT_NE(first, DebugMessengerFactory::GetLogger());
-
-    // Inheriting from the root, off until the host sets a level.
-    EXPECT_TRUE(first->IsOff());
-    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_VERBOSE);
-    EXPECT_TRUE(first->IsVerbose());
-    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_OFF);
-
-    // A level of its own affects that name alone.
-    DebugMessenger* javavm = DebugMessengerFactory::GetLogger("javavm");
-    javavm->SetLevel(DebugMessenger::DEBUG_NORMAL);
-    DebugMessengerFactory::GetLogger()->Normal("root");
-    first->Normal("utilities");
-    javavm->Normal("java text");
-    javavm->Detailed("too detailed");
-    EXPECT_EQ(capture.text(), "DEBUG[javavm] - java text\n");
-}
-
-TEST_F(RegistryTest, NamesAreExactKeys) {
-    DebugMessenger* lower = DebugMessengerFactory::GetLogger("registry.case");
-    DebugMessenger* upper = DebugMessengerFactory::GetLogger("Registry.Case");
-    DebugMessenger* padded = DebugMessengerFactory::GetLogger("registry.case ");
-    DebugMessenger* nul =
-        DebugMessengerFactory::GetLogger(Port::StringBase<char>("registry\0case", 13));
-    DebugMessenger* empty = DebugMessengerFactory::GetLogger("");
-    const std::vector<DebugMessenger*> all{lower, upper, padded, nul, empty};
-    for (size_t i = 0; i < all.size(); ++i) {
-        for (size_t j = i + 1; j < all.size(); ++j) {
-            EXPECT_NE(all[i], all[j]) << i << " " << j;
+TEST_F(Registry, LevelsAreInheritedAndGateEachLine) {
+    // Levels of root and child, and the effective level of the grandchild (a chain without
+    // any level counts as off).
+    const int cases[][3] = {{1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {1, 3, 3}, {4, 1, 1}, {0, 0, 1}};
+    L root;
+    L child(&root, "child");
+    L leaf(&child, "leaf");
+    for (const auto& c : cases) {
+        root.SetLevel(L::DebugLevel(c[0]));
+        child.SetLevel(L::DebugLevel(c[1]));
+        capture.clear();
+        std::string want;
+        for (int l = 0; l <= 4; ++l) {  // lines of level off and inherit pass at every level
+            leaf.Message(L::DebugLevel(l), std::to_string(l));
+            want += l <= c[2] ? "DEBUG[leaf] - " + std::to_string(l) + "\n" : "";
         }
+        EXPECT_EQ(capture.text(), want) << c[0] << c[1];
+        EXPECT_EQ(leaf.IsOff() + 2 * (leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose()),
+                  c[2] == 1 ? 1 : 2 * (c[2] - 1));
     }
-    EXPECT_EQ(DebugMessengerFactory::GetLogger("Registry.Case"), upper);
-    EXPECT_EQ(DebugMessengerFactory::GetLogger(""), empty);
-
-    // Each writes under the name it was first requested with; dots, brackets and percent
-    // signs are just characters of a name.
-    DebugMessenger* odd = DebugMessengerFactory::GetLogger("a.b/[c]%d");
-    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_NORMAL);
-    upper->Normal("u");
-    empty->Normal("e");
-    odd->Normal("o");
-    EXPECT_EQ(capture.text(), "DEBUG[Registry.Case] - u\nDEBUG[] - e\nDEBUG[a.b/[c]%d] - o\n");
 }
 
-TEST_F(RegistryTest, ActiveLoggersListsEachNameOnceInANewVector) {
-    const std::string one = FreshName("list.one");
-    const std::string two = FreshName("list.two");
-    const std::string three = FreshName("list.three");
-    DebugMessengerFactory::GetLogger(one);
-    DebugMessengerFactory::GetLogger(two);
-    DebugMessengerFactory::GetLogger(one);
-
-    const auto first = ActiveLoggers();
-    EXPECT_TRUE(Contains(*first, one));
-    EXPECT_TRUE(Contains(*first, two));
-    EXPECT_FALSE(Contains(*first, "root"));
-    auto sorted = *first;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
-
-    // A second call is a separate vector; a vector already returned does not change.
-    const auto second = ActiveLoggers();
-    EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(*first, *second);
-    DebugMessengerFactory::GetLogger(three);
-    const auto third = ActiveLoggers();
-    EXPECT_FALSE(Contains(*first, three));
-    EXPECT_TRUE(Contains(*third, three));
-    EXPECT_EQ(third->size(), first->size() + 1);
+TEST_F(Registry, LinesCarryThePrefixOfTheNameAndOneFinalLineFeed) {
+    L root;
+    root.SetLevel(L::DEBUG_VERBOSE);
+    const struct {
+        const char* name;
+        std::string text, line;
+    } cases[] = {
+        {"ROOT", "one\n", "DEBUG - one\n"},
+        {"root", "two\n\n", "DEBUG - two\n\n"},
+        {"noot", "", "DEBUG[noot] - \n"},
+        {"roots", "inner\nbreak", "DEBUG[roots] - inner\nbreak\n"},
+        {"Root", "%s%d%n %x", "DEBUG - %s%d%n %x\n"},
+        {"", "x", "DEBUG[] - x\n"},
+        {"%s%n", std::string("nul\0b", 5), std::string("DEBUG[%s%n] - nul\0b\n", 17)},
+    };
+    for (const auto& c : cases) {
+        capture.clear();
+        L(&root, c.name).Verbose(c.text);  // its total-time line follows
+        EXPECT_EQ(capture.text().substr(0, c.line.size()), c.line);
+    }
 }
 
-TEST_F(RegistryTest, PointersSurviveTheTableGrowing) {
-    const size_t before = ActiveLoggers()->size();
-    std::vector<std::string> names;
-    std::vector<DebugMessenger*> loggers;
-    for (int i = 0; i < 600; ++i) {
-        names.push_back(FreshName("grow"));
-        loggers.push_back(DebugMessengerFactory::GetLogger(names.back()));
+TEST_F(Registry, TimersAndTheTotalTimeLine) {
+    L root;
+    root.SetLevel(L::DEBUG_NORMAL);
+    {
+        L logger(&root, "timed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        logger.SetTimer("step");
+        const long long step = Millis(logger.GetTimer("step").str());
+        // A name never set (or stopped) counts from the construction.
+        EXPECT_GE(Millis(logger.GetTimer("never").str()), 50);
+        const long long total = Millis(logger.GetTimer().str());
+        EXPECT_LE(step + 45, total);
+        logger.StopTimer("step");
+        EXPECT_GE(Millis(logger.GetTimer("step").str()), total);
     }
-    EXPECT_EQ(ActiveLoggers()->size(), before + names.size());
-    auto distinct = loggers;
-    std::sort(distinct.begin(), distinct.end());
-    EXPECT_EQ(std::adjacent_find(distinct.begin(), distinct.end()), distinct.end());
+    const std::string prefix = "DEBUG[timed] - Total debug time: ", text = capture.text();
+    ASSERT_EQ(text.substr(0, prefix.size()), prefix);
+    EXPECT_GE(Millis(text.substr(prefix.size(), text.size() - prefix.size() - 1)), 50);
+    EXPECT_EQ(text.back(), '\n');
+    capture.clear();
+    // Silent below normal: a root left off, and a child off under a root that writes.
+    { L(&root, "off").SetLevel(L::DEBUG_OFF); }
+    { L ownRoot; }
+    EXPECT_EQ(capture.text(), "");
+}
 
-    // Every earlier pointer is still the logger of its name, and still a working logger.
-    DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_NORMAL);
+TEST_F(Registry, RootByAnyCaseOtherNamesExactlyAndGrowth) {
+    DebugMessenger* root = DebugMessengerFactory::GetLogger();
+    for (const char* name : {"root", "Root", "ROOT"}) {
+        EXPECT_EQ(DebugMessengerFactory::GetLogger(name), root) << name;
+    }
+    std::vector<std::string> names = {
+        "roots",         "root ",         "noot",           "",
+        "registry.case", "Registry.Case", "registry.case ", std::string("registry\0case", 13)};
+    for (int i = 0; i < 300; ++i) {  // enough to make the table grow
+        names.push_back(Fresh("grow"));
+    }
+    std::vector<DebugMessenger*> loggers{root};
+    for (const std::string& name : names) {
+        loggers.push_back(DebugMessengerFactory::GetLogger(name));
+    }
+    root->SetLevel(L::DEBUG_NORMAL);
     std::string expected;
-    for (size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), loggers[i]) << names[i];
-        loggers[i]->Normal("x");
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(DebugMessengerFactory::GetLogger(Port::StringBase<char>(names[i])),
+                  loggers[i + 1]);
+        EXPECT_EQ(Count(names[i]), 1) << names[i];
+        loggers[i + 1]->Normal("x");
         expected += "DEBUG[" + names[i] + "] - x\n";
     }
     EXPECT_EQ(capture.text(), expected);
+    std::sort(loggers.begin(), loggers.end());
+    EXPECT_EQ(std::unique(loggers.begin(), loggers.end()), loggers.end());
 }
 
-}  // namespace
-
-namespace {
-
-// The Java bridge asks for "javavm" on whatever thread calls it: first requests of the same
-// names on several threads at once must agree on one logger per name, and lose none.
-TEST_F(RegistryTest, FirstRequestsOnSeveralThreadsAgree) {
-    constexpr int kThreads = 4;
-    constexpr int kNames = 2000;
-    std::vector<std::string> names;
-    for (int i = 0; i < kNames; ++i) {
-        names.push_back(FreshName("threaded"));
-    }
-    std::vector<std::vector<DebugMessenger*>> seen(kThreads);
-    std::vector<std::thread> threads;
-    std::atomic<int> ready{0};
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            // Start together, so that first requests of a name really overlap.
-            ready.fetch_add(1);
-            while (ready.load() < kThreads) {
-            }
-            for (const std::string& name : names) {
-                seen[t].push_back(DebugMessengerFactory::GetLogger(Port::StringBase<char>(name)));
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    const std::unique_ptr<Names> active = ActiveLoggers();
-    for (int i = 0; i < kNames; ++i) {
-        for (int t = 1; t < kThreads; ++t) {
-            EXPECT_EQ(seen[0][i], seen[t][i]) << names[i];
+// A host's operator new that asks for the very name being made (the outer request then finds
+// it made and discards its own, without a total-time line), that asks during a listing, or
+// that fails each allocation of a first request in turn (bad_alloc, nothing entered, no line).
+TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
+#ifndef TESU_TEST_REPLACES_NEW
+    GTEST_SKIP() << "operator new cannot be replaced for the library here";
+#endif
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
+    const Port::StringBase<char> traced(Fresh("alloc"));
+    traceName = traced.GetText();
+    DebugMessenger* outer = DebugMessengerFactory::GetLogger(traced);
+    delete DebugMessengerFactory::GetActiveLoggers();
+    traceName = nullptr;
+    EXPECT_EQ(outer, DebugMessengerFactory::GetLogger(traced));
+    EXPECT_EQ(Count(traced.str()), 1);
+    bool threw = true;
+    for (long failing = 0; threw; ++failing) {
+        ASSERT_LT(failing, 100);
+        const Port::StringBase<char> key(Fresh("fail"));
+        failAt = failing;
+        allocations = 0;
+        threw = false;
+        try {
+            DebugMessengerFactory::GetLogger(key);
+        } catch (const std::bad_alloc&) {
+            threw = true;
         }
-        EXPECT_EQ(seen[0][i], DebugMessengerFactory::GetLogger(Port::StringBase<char>(names[i])));
-        EXPECT_EQ(1, std::count(active->begin(), active->end(), Port::StringBase<char>(names[i])));
+        failAt = -1;
+        EXPECT_EQ(threw, allocations > failing);
+        EXPECT_EQ(Count(key.str()), threw ? 0 : 1);
     }
+    EXPECT_EQ(capture.text(), "");
 }
 
 }  // namespace

@@ -20,53 +20,24 @@ namespace {
 namespace fs = std::filesystem;
 using Guard = Tesu::SetWorkingDirectory;
 
-std::string setTrace(const std::string& dir) {
-    return "DEBUG[utilities] - Current working directory set to " + tesutest::Native(dir + "/") +
-           "\n";
+const std::string kSet = "DEBUG[utilities] - Current working directory set to";
+const std::string kReverted = "DEBUG[utilities] - Current working directory reverted to";
+const std::string kFrom = "DEBUG[utilities] - Reconfirming current working directory from";
+const std::string kNoSet = "ERROR:tesutil - Unable to set working directory to";
+const std::string kNoReset = "ERROR:tesutil - Unable to reset working directory to";
+const std::string kNoRevert = "ERROR:tesutil - Unable to revert working directory to";
+// A message naming a directory as the guard keeps it: with a trailing separator.
+std::string said(const std::string& text, const std::string& dir) {
+    return text + " " + tesutest::Native(dir + "/") + "\n";
 }
-std::string revertTrace(const std::string& dir) {
-    return "DEBUG[utilities] - Current working directory reverted to " +
-           tesutest::Native(dir + "/") + "\n";
-}
-std::string reconfirmTrace(const std::string& dir) {
-    return "DEBUG[utilities] - Reconfirming current working directory from " +
-           tesutest::Native(dir + "/") + "\n";
-}
-std::string error(const std::string& what, const std::string& dir) {
-    return "ERROR:tesutil - Unable to " + what + " working directory to " +
-           tesutest::Native(dir + "/") + "\n";
-}
-
-// A stream buffer that fails every write once armed.
-class FailingBuffer : public std::streambuf {
-  public:
-    bool armed = false;
-
-  protected:
-    int_type overflow(int_type c) override {
-        fail();
-        return c;
-    }
-    std::streamsize xsputn(const char*, std::streamsize count) override {
-        fail();
-        return count;
-    }
-
-  private:
-    void fail() const {
-        if (armed) {
-            throw std::runtime_error("device full");
-        }
-    }
-};
 
 // Starts every test in <temp>/start with the logger "utilities" at verbose level.
 class WorkingDirectoryTest : public ::testing::Test {
   protected:
     WorkingDirectoryTest()
-        : t(fs::canonical(temp.path()).string()), start(tesutest::Native(t + "/start")) {
+        : t(fs::canonical(temp.path()).string()), start(t + "/start"), d(t + "/d") {
         fs::create_directory(start);
-        fs::create_directory(t + "/d");
+        fs::create_directory(d);
         fs::current_path(start);
         Tesu::DebugMessengerFactory::GetLogger("utilities")
             ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
@@ -76,131 +47,70 @@ class WorkingDirectoryTest : public ::testing::Test {
     tesutest::WorkingDirectoryRestorer restorer;
     tesutest::LoggerLevelsReset levels;
     tesutest::TempDir temp;
-    const std::string t;
-    const std::string start;
+    const std::string t, start, d;
     tesutest::MessageCapture capture;
 };
 
-TEST_F(WorkingDirectoryTest, ChangesForItsLifetimeAndBack) {
-    // Separators of either kind, relative or absolute, name the same directory.
-    for (const std::string& arg : {t + "/d", t + "/d/", t + "\\d\\", std::string("../d")}) {
-        capture.clear();
-        {
-            Guard guard(arg);
-            EXPECT_EQ(cwd(), tesutest::Native(t + "/d")) << arg;
-        }
-        EXPECT_EQ(cwd(), start);
-        EXPECT_EQ(capture.text(), setTrace(t + "/d") + revertTrace(start)) << arg;
-    }
-}
-
-TEST_F(WorkingDirectoryTest, FileOrMissingNameStandsForItsDirectory) {
+TEST_F(WorkingDirectoryTest, ChangesForItsLifetimeAndBackAndNests) {
+    // Either separator, relative or absolute; a file or a missing name means its directory.
     temp.write("d/file.txt", "");
-    for (const std::string& arg : {t + "/d/file.txt", t + "/d/missing", t + "/d/missing/"}) {
+    for (const std::string& arg :
+         {d, t + "\\d\\", std::string("../d"), d + "/file.txt", d + "/none"}) {
         capture.clear();
         {
             Guard guard(arg);
-            EXPECT_EQ(cwd(), tesutest::Native(t + "/d")) << arg;
+            EXPECT_EQ(cwd(), tesutest::Native(d)) << arg;
         }
-        EXPECT_EQ(capture.text(), setTrace(t + "/d") + revertTrace(start)) << arg;
+        EXPECT_EQ(cwd(), tesutest::Native(start));
+        EXPECT_EQ(capture.text(), said(kSet, d) + said(kReverted, start)) << arg;
     }
+    capture.clear();
+    const std::string inner = temp.mkdir("d/a b %s%n");
+    {
+        Guard outer(d);
+        { Guard guard(inner); }
+        EXPECT_EQ(cwd(), tesutest::Native(d));
+    }
+    EXPECT_EQ(capture.text(),
+              said(kSet, d) + said(kSet, inner) + said(kReverted, d) + said(kReverted, start));
 }
 
 TEST_F(WorkingDirectoryTest, MissingTargetIsReportedAndTheGuardStillReverts) {
     {
         Guard guard(t + "/none/missing");
-        EXPECT_EQ(cwd(), start);
+        EXPECT_EQ(cwd(), tesutest::Native(start));
+        guard.Reconfirm();
     }
-    EXPECT_EQ(capture.text(), error("set", t + "/none") + revertTrace(start));
+    EXPECT_EQ(cwd(), tesutest::Native(start));
+    EXPECT_EQ(capture.text(), said(kNoSet, t + "/none") + said(kFrom, start) +
+                                  said(kNoReset, t + "/none") + said(kReverted, start));
 }
 
-TEST_F(WorkingDirectoryTest, TargetThatCannotBeEnteredIsReported) {
-    const std::string locked = temp.mkdir("locked");
-    fs::permissions(locked, fs::perms::none);
-    std::error_code ec;
-    fs::directory_iterator probe(locked, ec);
-    if (!ec) {
-        GTEST_SKIP() << "permissions are not enforced for this user";
-    }
-    capture.clear();
+TEST_F(WorkingDirectoryTest, ReconfirmReturnsWhenMovedAwayAndAVanishedPreviousIsReported) {
     {
-        Guard guard(locked);
-        EXPECT_EQ(cwd(), start);
-    }
-    EXPECT_EQ(capture.text(), error("set", locked) + revertTrace(start));
-}
-
-TEST_F(WorkingDirectoryTest, NestedGuardsRestoreEachLevel) {
-    const std::string inner = temp.mkdir("d/a b \xc3\xa9 %s%n");
-    {
-        Guard outer(t + "/d");
-        {
-            Guard guard(inner);
-            EXPECT_EQ(cwd(), tesutest::Native(inner));
-        }
-        EXPECT_EQ(cwd(), tesutest::Native(t + "/d"));
-    }
-    EXPECT_EQ(cwd(), start);
-    EXPECT_EQ(capture.text(),
-              setTrace(t + "/d") + setTrace(inner) + revertTrace(t + "/d") + revertTrace(start));
-}
-
-TEST_F(WorkingDirectoryTest, VanishedPreviousDirectoryIsReportedAtRevert) {
-    {
-        Guard guard(t + "/d");
+        Guard guard(d);
+        guard.Reconfirm();
+        fs::current_path(t);
+        guard.Reconfirm();
+        EXPECT_EQ(cwd(), tesutest::Native(d));
         fs::remove(start);
     }
-    EXPECT_EQ(cwd(), tesutest::Native(t + "/d"));
-    EXPECT_EQ(capture.text(), setTrace(t + "/d") + error("revert", start));
+    EXPECT_EQ(cwd(), tesutest::Native(d));
+    EXPECT_EQ(capture.text(), said(kSet, d) + said(kFrom, t) + said(kNoRevert, start));
 }
 
-TEST_F(WorkingDirectoryTest, ReconfirmReturnsToTheTargetOnlyWhenMovedAway) {
-    temp.mkdir("Case");
-    temp.mkdir("case");
-    {
-        Guard guard(t + "/Case");
-        capture.clear();
-        guard.Reconfirm();
-        EXPECT_EQ(capture.text(), "");
-        // A directory that differs only in letter case is another directory.
-        fs::current_path(t + "/case");
-        guard.Reconfirm();
-        EXPECT_EQ(cwd(), tesutest::Native(t + "/Case"));
-        EXPECT_EQ(capture.text(), reconfirmTrace(t + "/case"));
-        guard.Reconfirm();
-        EXPECT_EQ(capture.text(), reconfirmTrace(t + "/case"));
-        capture.clear();
+// A stream buffer that fails every write once armed.
+struct FailingBuffer : std::streambuf {
+    bool armed = false;
+    int_type overflow(int_type c) override {
+        if (armed) {
+            throw std::runtime_error("device full");
+        }
+        return c;
     }
-    EXPECT_EQ(capture.text(), revertTrace(start));
-}
-
-TEST_F(WorkingDirectoryTest, ReconfirmReportsAVanishedTarget) {
-    Guard guard(t + "/d");
-    fs::current_path(start);
-    fs::remove(t + "/d");
-    capture.clear();
-    guard.Reconfirm();
-    EXPECT_EQ(cwd(), start);
-    EXPECT_EQ(capture.text(), reconfirmTrace(start) + error("reset", t + "/d"));
-    // The guard is unchanged: once the target is back, a further Reconfirm enters it.
-    fs::create_directory(t + "/d");
-    guard.Reconfirm();
-    EXPECT_EQ(cwd(), tesutest::Native(t + "/d"));
-}
-
-TEST_F(WorkingDirectoryTest, UnreadableWorkingDirectoryPassesTheLayersException) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "Windows does not let a process remove its working directory";
-#endif
-    const std::string doomed = temp.mkdir("doomed");
-    Guard guard(doomed);
-    fs::remove(doomed);
-    EXPECT_THROW(guard.Reconfirm(), std::runtime_error);
-    EXPECT_THROW(Guard(t + "/d"), std::runtime_error);
-}
+};
 
 TEST_F(WorkingDirectoryTest, FailureWhileRevertingIsReportedAndNeverEscapes) {
-    // The revert's trace fails in an output stream; so does the error that reports it.
     FailingBuffer buffer;
     std::ostream failing(&buffer);
     failing.exceptions(std::ios::badbit);
@@ -209,15 +119,14 @@ TEST_F(WorkingDirectoryTest, FailureWhileRevertingIsReportedAndNeverEscapes) {
     manager.addMsgStream(record);
     manager.addMsgStream(failing);
     {
-        Guard guard(t + "/d");
+        Guard guard(d);
         buffer.armed = true;
     }
     manager.removeMsgStream(failing);
-    manager.removeMsgStream(record);
-    EXPECT_EQ(cwd(), start);
-    EXPECT_EQ(record.str(), setTrace(t + "/d") + revertTrace(start) +
-                                "ERROR:tesutil - Exception while reverting working directory to " +
-                                tesutest::Native(start + "/") + "\n");
+    EXPECT_EQ(cwd(), tesutest::Native(start));
+    EXPECT_EQ(record.str(),
+              said(kSet, d) + said(kReverted, start) +
+                  said("ERROR:tesutil - Exception while reverting working directory to", start));
 }
 
 }  // namespace

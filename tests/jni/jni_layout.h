@@ -1,21 +1,14 @@
-// Where one set of JNI declarations puts what the bridge uses: byte offsets in the function
-// table and in JNIEnv, and type sizes. jni_layout_jdk.cpp measures the JDK's jni.h,
-// jni_layout_own.cpp the library's own declarations.
-#ifndef TESU_JNI_LAYOUT_H
-#define TESU_JNI_LAYOUT_H
-
+// Where one set of JNI declarations puts what the bridge uses: the offsets of the two string
+// calls and of JNIEnv::functions, and the sizes of JNIEnv, jboolean and jobject.
 #include <cstddef>
+#include <vector>
 
-struct JniLayout {
-    std::size_t getStringUTFChars;
-    std::size_t releaseStringUTFChars;
-    std::size_t envFunctions;
-    std::size_t envSize;
-    std::size_t jbooleanSize;
-    std::size_t jobjectSize;
-};
+#define TESU_JNI_LAYOUT                                                                        \
+    std::vector<std::size_t> {                                                                 \
+        offsetof(JNINativeInterface_, GetStringUTFChars),                                      \
+            offsetof(JNINativeInterface_, ReleaseStringUTFChars), offsetof(JNIEnv, functions), \
+            sizeof(JNIEnv), sizeof(jboolean), sizeof(jobject)                                  \
+    }
 
-JniLayout jdkJniLayout();
-JniLayout ownJniLayout();
-
-#endif
+std::vector<std::size_t> jdkJniLayout();  // the JDK's jni.h
+std::vector<std::size_t> ownJniLayout();  // the library's own declarations

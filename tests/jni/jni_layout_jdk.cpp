@@ -1,6 +1,4 @@
 // Compiled with TESU_HAVE_JNI_H: Tesu_Jni.h is the JDK's jni.h here.
-#include <cstddef>
-
 #include "Tesu_Jni.h"
 #include "jni_layout.h"
 
@@ -8,11 +6,6 @@
 #error "this source must see the JDK's jni.h"
 #endif
 
-JniLayout jdkJniLayout() {
-    return {offsetof(JNINativeInterface_, GetStringUTFChars),
-            offsetof(JNINativeInterface_, ReleaseStringUTFChars),
-            offsetof(JNIEnv, functions),
-            sizeof(JNIEnv),
-            sizeof(jboolean),
-            sizeof(jobject)};
+std::vector<std::size_t> jdkJniLayout() {
+    return TESU_JNI_LAYOUT;
 }

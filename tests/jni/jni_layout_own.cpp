@@ -1,6 +1,4 @@
 // Compiled without TESU_HAVE_JNI_H: Tesu_Jni.h declares the JNI itself here.
-#include <cstddef>
-
 #include "Tesu_Jni.h"
 #include "jni_layout.h"
 
@@ -8,11 +6,6 @@
 #error "this source must see the library's own declarations"
 #endif
 
-JniLayout ownJniLayout() {
-    return {offsetof(JNINativeInterface_, GetStringUTFChars),
-            offsetof(JNINativeInterface_, ReleaseStringUTFChars),
-            offsetof(JNIEnv, functions),
-            sizeof(JNIEnv),
-            sizeof(jboolean),
-            sizeof(jobject)};
+std::vector<std::size_t> ownJniLayout() {
+    return TESU_JNI_LAYOUT;
 }
