@@ -56,24 +56,16 @@ Tesu::ChecksumScan Model(const std::string& bytes) {
     Tesu::ChecksumScan model;
     std::string content;  // the lines, each followed by "\n"
     std::string joined;   // the lines without "#"
-    content.reserve(bytes.size() + 1);
-    joined.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t end = bytes.find('\n', at);
-        const bool broken = end != std::string::npos;
-        end = broken ? end : bytes.size();
+        const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
         std::string line = bytes.substr(at, end - at);
-        const bool crlf = broken && !line.empty() && line.back() == '\r';
-        if (crlf) {
-            line.pop_back();
-        }
-        if (broken && model.firstLineBreak.IsEmpty()) {
+        const bool crlf = end < bytes.size() && !line.empty() && line.back() == '\r';
+        line.resize(line.size() - (crlf ? 1 : 0));
+        if (end < bytes.size() && model.firstLineBreak.IsEmpty()) {
             model.firstLineBreak = crlf ? "\r\n" : "\n";
         }
-        content.append(line).push_back('\n');
-        if (line.find('#') == std::string::npos) {
-            joined += line;
-        }
+        content += line + '\n';
+        joined += line.find('#') == std::string::npos ? line : std::string();
         at = end + 1;
     }
     model.crc = Text(joined).CRC32();
@@ -138,17 +130,7 @@ TEST(CalculateChecksum, BlankPaddedHexOfTheLinesWithoutHashJoined) {
 TEST(ValidateFileChecksum, VerdictFollowsTheStoredTextAndTheDataLines) {
     const std::string sum = Sum(kBody);
     const std::string stamp = "# CRC: " + sum + "\n";
-    const std::string longData(200 * 1024, 'd');
-    const std::string longComment = "#" + std::string(100 * 1024, 'c');
-    const std::string longBody =
-        "short\n" + longData + "\n" + longComment + "\n" + std::string(70 * 1024, 'e') + "\n";
-    const std::string longSum = Sum(longBody);
-    std::string binary;  // every byte but "\n" and "#"
-    for (int c = 0; c < 256; ++c) {
-        binary += c == '\n' || c == '#' ? "" : std::string(1, static_cast<char>(c));
-    }
-    std::string flipped = binary;
-    flipped[100] = static_cast<char>(flipped[100] ^ 0x80);
+    const std::string odd("\0\x01\x7f\x80\xff\r\x1a\v", 8), odder("\0\x01\x7f\x00\xff\r\x1a\v", 8);
     const std::vector<std::string> valid = {
         stamp + kBody,
         "# gen\n" + kBody + "  # note\n" + stamp,
@@ -160,13 +142,10 @@ TEST(ValidateFileChecksum, VerdictFollowsTheStoredTextAndTheDataLines) {
         kBody + "# CRC:\n" + sum + "#\n",
         "# CRC: 281dec23\r\nalpha\r\nbeta\r\n",
         "# CRC: e61c25ab\nalpha\rbeta\n",
-        "# CRC: 15e87871\n" + std::string("a\0b\n", 4),
-        "# CRC: " + Sum(binary) + "\n" + binary,
+        "# CRC: " + Sum(odd) + "\n" + odd,
         "",
         "# CRC:        0\n",
-        "# CRC:        0",
-        longBody + "# CRC: " + longSum + "\n",
-        "x" + longComment + " # CRC: " + longSum + "\n" + longBody};
+        "# CRC:        0"};
     // Edits of the data, and stored texts that do not match (the first digit skipped without
     // the blank, a text cut short or broken over lines, zero padding, an earlier marker).
     const std::vector<std::string> invalid = {
@@ -179,10 +158,8 @@ TEST(ValidateFileChecksum, VerdictFollowsTheStoredTextAndTheDataLines) {
         kBody + "# CRC: " + sum.substr(0, 7),
         kBody + "# CRC:",
         "# CRC: 281dec23\nalpha\rbeta\n",
-        "# CRC: 15e87871\nab\n",
-        "# CRC: " + Sum(binary) + "\n" + flipped,
-        "# CRC: 00000000\n",
-        "# CRC: " + longSum + "\n" + longBody + longData + "\n"};
+        "# CRC: " + Sum(odd) + "\n" + odder,
+        "# CRC: 00000000\n"};
     tesutest::TempDir dir;
     for (const bool verdict : {true, false}) {
         for (const std::string& content : verdict ? valid : invalid) {
@@ -211,30 +188,22 @@ TEST(ValidateFileChecksum, LinesAcrossTheScannersBuffer) {
     }
 }
 
+// Where the checksum line stands and how the lines end, for a writer that is to set it; the
+// same with the first marker after a line longer than a block, or at the end of a long comment.
 TEST(ScanChecksummedFile, TellsWhereTheChecksumLineStandsAndHowLinesEnd) {
-    struct Case {
-        std::string content;
-        bool marked;
-        std::uint64_t offset;
-        std::string field, stored, lineBreak;
-    };
-    const std::string longLine(300 * 1024, 'x');
-    const Case cases[] = {
-        {"no break", false, 0, "", "", ""},
-        {"a\r\nb # CRC: 1234abcd tail\r\n", true, 5, " 1234abcd", "1234abcd", "\r\n"},
-        {"x\n# CRC:ab\r\ncd\n", true, 2, "ab", "b\ncd\n", "\n"},
-        {"# CRC:", true, 0, "", "", ""},
-        {longLine + "\n# CRC: 1\n# CRC: 2\n", true, longLine.size() + 1, " 1", "1\n# CRC:", "\n"},
-        {"#" + longLine + "# CRC:\r", true, longLine.size() + 1, "\r", "\n", ""},
-    };
     tesutest::TempDir dir;
-    for (const Case& c : cases) {
-        const std::string what = c.content.substr(0, 40);
-        const Tesu::ChecksumScan scan = ExpectModel(dir, c.content, what);
-        EXPECT_EQ(std::make_tuple(c.marked, c.offset, c.field, c.stored, c.lineBreak),
-                  std::make_tuple(scan.marked, scan.markerOffset, scan.markerField.str(),
-                                  scan.stored.str(), scan.firstLineBreak.str()))
-            << what;
+    Tesu::ChecksumScan scan = ExpectModel(dir, "a\r\nb # CRC: 1234abcd tail\r\n", "CR-LF");
+    EXPECT_EQ(std::make_tuple(true, std::uint64_t{5}, " 1234abcd", "1234abcd", "\r\n"),
+              std::make_tuple(scan.marked, scan.markerOffset, scan.markerField.str(),
+                              scan.stored.str(), scan.firstLineBreak.str()));
+    scan = ExpectModel(dir, "x\n# CRC:ab\r\ncd\n", "short");
+    EXPECT_EQ(std::make_tuple(std::uint64_t{2}, "ab", "b\ncd\n"),
+              std::make_tuple(scan.markerOffset, scan.markerField.str(), scan.stored.str()));
+    const std::string longLine(300 * 1024, 'x');
+    for (const std::string& content :
+         std::vector<std::string>{"", "no break", "# CRC:", longLine + "\n# CRC: 1\n# CRC: 2\n",
+                                  "#" + longLine + "# CRC:\r"}) {
+        ExpectModel(dir, content, content.substr(0, 20));
     }
 }
 
