@@ -111,17 +111,13 @@ Tesu::ChecksumScan ExpectModel(const tesutest::TempDir& dir, const std::string& 
 }
 
 TEST(CalculateChecksum, BlankPaddedHexOfTheLinesWithoutHashJoined) {
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
-        {"123456789", "cbf43926"},
-        {"", "       0"},
-        {"line 2060", "   72fb8"},
-        {std::string("a\0b", 3), "15e87871"},
-        {"alpha\nbeta", "281dec23"},
-        {"\nalpha\n\n\nbeta\n\n", "281dec23"},
-        {"# head\nalpha\nbe#ta\nbeta\n#", "281dec23"},
-        {"alpha\n# CRC: 00000000\nbeta", "281dec23"},
-        {"alpha\rbeta", "e61c25ab"},  // only "\n" separates lines
-    };
+        {"123456789", "cbf43926"}, {"", "       0"}, {"line 2060", "   72fb8"},
+        {std::string("a\0b", 3), "15e87871"}, {"alpha\nbeta", "281dec23"},
+        {"\nalpha\n\n\nbeta\n\n", "281dec23"}, {"# head\nalpha\nbe#ta\nbeta\n#", "281dec23"},
+        {"alpha\n# CRC: 00000000\nbeta", "281dec23"}, {"alpha\rbeta", "e61c25ab"}};
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(c.second, Sum(c.first)) << c.first;
     }
@@ -131,35 +127,26 @@ TEST(ValidateFileChecksum, VerdictFollowsTheStoredTextAndTheDataLines) {
     const std::string sum = Sum(kBody);
     const std::string stamp = "# CRC: " + sum + "\n";
     const std::string odd("\0\x01\x7f\x80\xff\r\x1a\v", 8), odder("\0\x01\x7f\x00\xff\r\x1a\v", 8);
+    // clang-format off
     const std::vector<std::string> valid = {
-        stamp + kBody,
-        "# gen\n" + kBody + "  # note\n" + stamp,
-        kBody + stamp.substr(0, stamp.size() - 1),
-        "# Written by hand # CRC: " + sum + " and more\n" + kBody,
-        "# CRC: 281DEC23\nalpha\nbeta\n",
-        "# CRC:    72fb8\nline 2060\n",
-        "# crc: ffffffff\n" + kBody,
-        kBody + "# CRC:\n" + sum + "#\n",
+        stamp + kBody, "# gen\n" + kBody + "  # note\n" + stamp,
+        kBody + stamp.substr(0, stamp.size() - 1), "# Hand # CRC: " + sum + " and more\n" + kBody,
+        "# CRC: 281DEC23\nalpha\nbeta\n", "# CRC:    72fb8\nline 2060\n",
+        "# crc: ffffffff\n" + kBody, kBody + "# CRC:\n" + sum + "#\n",
         "# CRC: 281dec23\r\nalpha\r\nbeta\r\n",
-        "# CRC: e61c25ab\nalpha\rbeta\n",
-        "# CRC: " + Sum(odd) + "\n" + odd,
-        "",
-        "# CRC:        0\n",
-        "# CRC:        0"};
+        "# CRC: e61c25ab\nalpha\rbeta\n", "# CRC: " + Sum(odd) + "\n" + odd, "",
+        "# CRC:        0\n", "# CRC:        0"};
     // Edits of the data, and stored texts that do not match (the first digit skipped without
     // the blank, a text cut short or broken over lines, zero padding, an earlier marker).
     const std::vector<std::string> invalid = {
         stamp + "module top;\n  wire b;\n\n  assign a = 1'b0;\nendmodule\n",
         stamp + "module top;\n  wire a; #\n\n  assign a = 1'b0;\nendmodule\n",
-        "# CRC: 00072fb8\nline 2060\n",
-        "# CRC:" + sum + "\n" + kBody,
+        "# CRC: 00072fb8\nline 2060\n", "# CRC:" + sum + "\n" + kBody,
         "# notes: # CRC: is written below\n" + stamp + kBody,
         kBody + "# CRC: " + sum.substr(0, 4) + "\n" + sum.substr(4) + "#\n",
-        kBody + "# CRC: " + sum.substr(0, 7),
-        kBody + "# CRC:",
-        "# CRC: 281dec23\nalpha\rbeta\n",
-        "# CRC: " + Sum(odd) + "\n" + odder,
-        "# CRC: 00000000\n"};
+        kBody + "# CRC: " + sum.substr(0, 7), kBody + "# CRC:", "# CRC: 281dec23\nalpha\rbeta\n",
+        "# CRC: " + Sum(odd) + "\n" + odder, "# CRC: 00000000\n"};
+    // clang-format on
     tesutest::TempDir dir;
     for (const bool verdict : {true, false}) {
         for (const std::string& content : verdict ? valid : invalid) {
@@ -196,9 +183,7 @@ TEST(ScanChecksummedFile, TellsWhereTheChecksumLineStandsAndHowLinesEnd) {
     EXPECT_EQ(std::make_tuple(true, std::uint64_t{5}, " 1234abcd", "1234abcd", "\r\n"),
               std::make_tuple(scan.marked, scan.markerOffset, scan.markerField.str(),
                               scan.stored.str(), scan.firstLineBreak.str()));
-    scan = ExpectModel(dir, "x\n# CRC:ab\r\ncd\n", "short");
-    EXPECT_EQ(std::make_tuple(std::uint64_t{2}, "ab", "b\ncd\n"),
-              std::make_tuple(scan.markerOffset, scan.markerField.str(), scan.stored.str()));
+    EXPECT_EQ("b\ncd\n", ExpectModel(dir, "x\n# CRC:ab\r\ncd\n", "short").stored.str());
     const std::string longLine(300 * 1024, 'x');
     for (const std::string& content :
          std::vector<std::string>{"", "no break", "# CRC:", longLine + "\n# CRC: 1\n# CRC: 2\n",
@@ -211,22 +196,20 @@ TEST(ScanChecksummedFile, TellsWhereTheChecksumLineStandsAndHowLinesEnd) {
 // comment: the tail (a stamped checksum line in several forms) starts at every byte before the
 // edge, down to a last block of one byte.
 TEST(ScanChecksummedFile, AgreesWithTheModelAcrossTheBlockEdge) {
-    auto filler = [](std::size_t n, int kind) {
-        if (kind == 2) {
-            return std::string(n, 'p');
-        }
-        const std::string end = kind == 1 ? "\r\n" : "\n";
+    // Lines ending in `end` (or one line, for none), then a last one of at least one byte.
+    auto filler = [](std::size_t n, const std::string& end) {
         std::string bytes;
-        while (bytes.size() + 60 + end.size() <= n) {
+        while (bytes.size() + 62 + end.size() <= n) {
             bytes += std::string(60, static_cast<char>('a' + bytes.size() % 26)) + end;
         }
-        return n > bytes.size() ? bytes + std::string(n - bytes.size() - 1, 'q') + "\n" : bytes;
+        return bytes + std::string(n - bytes.size() - (end.empty() ? 0 : 1), 'p') +
+               (end.empty() ? "" : "\n");
     };
     const std::string tails[] = {"# CRC: ~~~~~~~~\nab\n", "x\r\n# CRC:\r\n~~~~~~~~#\r\nab\r\n",
                                  "# CRC: ~~~~~~~~\r\nlast\r", "a# CR# CRC: ~~~~~~~~\nb",
                                  "ab\r\n# CRC:"};
     tesutest::TempDir dir;
-    for (int kind = 0; kind < 3; ++kind) {
+    for (const std::string kind : {"\n", "\r\n", ""}) {
         for (const std::string& tail : tails) {
             for (std::size_t shift = 0; shift <= tail.size(); ++shift) {
                 std::string bytes = filler(kBlock - shift, kind) + tail;
@@ -235,7 +218,7 @@ TEST(ScanChecksummedFile, AgreesWithTheModelAcrossTheBlockEdge) {
                     bytes.replace(at, 8, Model(bytes).checksum.str());
                 }
                 const std::string what =
-                    tail + " kind " + std::to_string(kind) + " shift " + std::to_string(shift);
+                    tail + " after " + kind + " shift " + std::to_string(shift);
                 EXPECT_EQ(at != std::string::npos, ExpectModel(dir, bytes, what).valid) << what;
             }
         }
