@@ -1,83 +1,50 @@
 // File lists: the input is a list's content. Before reading, some of the members it names are
-// made (as files, or as directories) in a fresh directory beside the list, chosen by the input.
+// made (as files or directories, as the input chooses) in a fresh directory beside the list.
 // Properties: the members returned are exactly the cleaned texts of the lines whose member
 // exists, in order; every other member gives one warning and nothing else is issued; the file
 // names are the list's directory followed by those texts.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "FuzzSupport.h"
 #include "Port_FileName.h"
-#include "Port_String.h"
 #include "Tesu_Utilities.h"
 
 namespace {
 
-fuzzsupport::TempDirectoryRemover remover;
+namespace fs = std::filesystem;
 
-// The member a list line names, cleaned as a reader of the format expects: the comment cut
-// off, tabs made blanks, blanks and tabs trimmed, "\" made "/" and runs of "/" collapsed.
-// Empty when the line names nothing.
+// The member a line names, cleaned as a reader of the format expects: the comment cut off, tabs
+// made blanks, blanks trimmed, "\" made "/" and runs of "/" collapsed; empty for none.
 std::string CleanMember(std::string line) {
     line = line.substr(0, line.find('#'));
-    for (char& c : line) {
-        if (c == '\t') {
-            c = ' ';
-        }
-    }
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    std::replace(line.begin(), line.end(), '\\', '/');
     const std::size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
     std::string member;
-    for (char c : line) {
-        if (c == '\\') {
-            c = '/';
+    for (std::size_t i = first; first != std::string::npos && i <= line.find_last_not_of(' ');
+         ++i) {
+        if (line[i] != '/' || member.empty() || member.back() != '/') {
+            member += line[i];
         }
-        if (c == '/' && !member.empty() && member.back() == '/') {
-            continue;
-        }
-        member += c;
     }
     return member;
 }
 
-// Makes `member` under `directory` when it stays inside it: its parents as directories, itself
-// as a file or a directory. Failures are fine: the member then counts as missing.
+// Makes `member` under `directory` when it stays inside; failures leave it missing.
 void Make(const std::string& directory, const std::string& member, bool asDirectory) {
-    if (member.empty() || member.size() > 200 || member.front() == '/' ||
-        member.find('\0') != std::string::npos) {
+    if (member.size() > 200 || member[0] == '/' || member.find('\0') != std::string::npos ||
+        ("/" + member + "/").find("/../") != std::string::npos) {
         return;
     }
-    std::string path = directory;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = member.find('/', start);
-        const std::string component = member.substr(start, slash - start);
-        if (component == "..") {
-            return;
-        }
-        path += "/" + component;
-        if (slash == std::string::npos || slash + 1 == member.size()) {
-            break;
-        }
-        ::mkdir(path.c_str(), 0755);
-        start = slash + 1;
-    }
+    const fs::path path = directory + "/" + member;
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
     if (asDirectory || member.back() == '/') {
-        ::mkdir(path.c_str(), 0755);
+        fs::create_directory(path, ignored);
     } else {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-        }
+        std::ofstream{path};
     }
 }
 
@@ -86,63 +53,51 @@ void Make(const std::string& directory, const std::string& member, bool asDirect
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string directory = fuzzsupport::TempDirectory() + "/run";
-    fuzzsupport::RemoveTree(directory);
-    ::mkdir(directory.c_str(), 0755);
+    fs::remove_all(directory);
+    fs::create_directory(directory);
     const std::string list = directory + "/files.lst";
     fuzzsupport::WriteFile(list, input);
 
-    // Which members to make: two bits of the input per member line, in turn.
-    std::vector<std::string> members;
-    std::size_t bit = 0;
+    std::vector<std::string> members;  // two bits of the input per member, in turn, say which
     for (const std::string& line : fuzzsupport::ReaderLines(input)) {
         const std::string member = CleanMember(line);
-        if (member.empty()) {
-            continue;
-        }
-        members.push_back(member);
-        const unsigned choice = size > 0 ? (data[(bit / 4) % size] >> (2 * (bit % 4))) & 3u : 0u;
-        ++bit;
+        const std::size_t bit = members.size();
+        const unsigned choice =
+            member.empty() ? 0 : (data[(bit / 4) % size] >> (2 * (bit % 4))) & 3u;
         if (choice != 0) {
             Make(directory, member, choice == 3);
         }
+        if (!member.empty()) {
+            members.push_back(member);
+        }
     }
-
     std::vector<std::string> expected;
     std::size_t missing = 0;
     for (const std::string& member : members) {
-        if (fuzzsupport::Exists(directory + "/" + member)) {
-            expected.push_back(member);
-        } else {
-            ++missing;
-        }
+        struct stat info;
+        const bool exists = member.find('\0') == std::string::npos &&
+                            ::stat((directory + "/" + member).c_str(), &info) == 0;
+        exists ? expected.push_back(member) : void(++missing);
     }
 
     fuzzsupport::MessageCapture capture;
     const Port::FileName listName{Port::StringBase<char>(list)};
-    const std::vector<Port::StringBase<char>> strings =
-        Tesu::Utilities::GetFileListFileStrings(listName);
-    FUZZ_CHECK(strings.size() == expected.size());
-    for (std::size_t i = 0; i < strings.size(); ++i) {
-        FUZZ_CHECK(strings[i].str() == expected[i]);
+    std::vector<std::string> strings;
+    for (const auto& member : Tesu::Utilities::GetFileListFileStrings(listName)) {
+        strings.push_back(member.str());
     }
-    const std::string messages = capture.Text();
-    // Each warning names the member's absolute path, which may lie outside the directory.
-    const std::string warning = "WARNING:tesutil - Missing file list member /";
-    std::size_t warnings = 0;
-    for (std::size_t at = 0; at < messages.size();) {
-        FUZZ_CHECK(messages.compare(at, warning.size(), warning) == 0);
-        ++warnings;
-        // A member's text may hold line breaks only as "\r" (lines end at "\n").
-        const std::size_t end = messages.find('\n', at);
-        FUZZ_CHECK(end != std::string::npos);
-        at = end + 1;
+    FUZZ_CHECK(strings == expected);
+    // One warning a line, naming an absolute path (a member's text holds no "\n").
+    std::istringstream messages(capture.Text());
+    for (std::string line; std::getline(messages, line); --missing) {
+        FUZZ_CHECK(missing > 0 &&
+                   line.rfind("WARNING:tesutil - Missing file list member /", 0) == 0);
     }
-    FUZZ_CHECK(warnings == missing);
-
-    const std::vector<Port::FileName> names = Tesu::Utilities::GetFileListFileNames(listName);
-    FUZZ_CHECK(names.size() == expected.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        FUZZ_CHECK(names[i].GetText().str() == directory + "/" + expected[i]);
+    FUZZ_CHECK(missing == 0);
+    std::size_t i = 0;
+    for (const auto& name : Tesu::Utilities::GetFileListFileNames(listName)) {
+        FUZZ_CHECK(i < expected.size() && name.GetText().str() == directory + "/" + expected[i++]);
     }
+    FUZZ_CHECK(i == expected.size());
     return 0;
 }

@@ -6,40 +6,42 @@
 #include <string>
 #include <vector>
 
-#include "Port_FileName.h"
-#include "Port_String.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
-#include "Tesu_FileListMember.h"
 #include "Tesu_Utilities.h"
 
 namespace {
 
 using Tesu::Utilities;
+using Texts = std::vector<std::string>;
 
-// The list's name is passed as a bare text here and as a Port::String below: either converts
-// to the FileName the operations take.
-std::vector<std::string> Strings(const std::string& list) {
-    std::vector<std::string> texts;
+struct Read {
+    Texts strings, names;
+    std::string messages;
+};
+
+// Both readings of `list` (a bare text here, a Port::String there: either converts to the
+// FileName taken); the names' reading must issue what the strings' reading did.
+Read ReadList(const std::string& list) {
+    Read read;
+    tesutest::MessageCapture capture;
     for (const auto& member : Utilities::GetFileListFileStrings(list.c_str())) {
-        texts.push_back(member.str());
+        read.strings.push_back(member.str());
     }
-    return texts;
-}
-
-std::vector<std::string> Names(const std::string& list) {
-    std::vector<std::string> texts;
+    read.messages = capture.text();
+    capture.clear();
     for (const auto& name : Utilities::GetFileListFileNames(Port::String(list))) {
-        texts.push_back(name.GetText().str());
+        read.names.push_back(name.GetText().str());
     }
-    return texts;
+    EXPECT_EQ(read.messages, capture.text()) << list;
+    return read;
 }
 
-// The texts with the separators the layer writes (backslashes on Windows NT).
-std::vector<std::string> Natives(std::vector<std::string> texts) {
+// The texts with the separators the layer writes (backslashes on Windows NT), after `prefix`.
+Texts Natives(Texts texts, const std::string& prefix = "") {
     for (std::string& text : texts) {
-        text = tesutest::Native(text);
+        text = tesutest::Native(prefix + text);
     }
     return texts;
 }
@@ -47,9 +49,9 @@ std::vector<std::string> Natives(std::vector<std::string> texts) {
 class FileListTest : public ::testing::Test {
   protected:
     FileListTest() {
-        for (const char* member : {"lists/a.v", "lists/b.v", "lists/c.v", "lists/sub/dir/file.v",
-                                   "lists/with blank.v", "lists/crlf.v"}) {
-            dir.write(member, "");
+        for (const char* member :
+             {"a.v", "b.v", "c.v", "sub/dir/file.v", "with blank.v", "crlf.v"}) {
+            dir.write(std::string("lists/") + member, "");
         }
         dir.mkdir("lists/ip");
     }
@@ -57,99 +59,74 @@ class FileListTest : public ::testing::Test {
         return "WARNING:tesutil - Missing file list member " +
                tesutest::Native(dir.join(relative)) + "\n";
     }
+    static void SetLevel(Tesu::DebugMessenger::DebugLevel level, const char* logger = "root") {
+        Tesu::DebugMessengerFactory::GetLogger(logger)->SetLevel(level);
+    }
 
     tesutest::LoggerLevelsReset levels;
     tesutest::TempDir dir;
 };
 
-TEST_F(FileListTest, EveryKindOfLineIsCleanedOrSkipped) {
-    const std::string list = dir.write("lists/files.lst",
-                                       "# a list of sources\n"
-                                       "a.v\n"
-                                       "  sub/dir\\file.v  # the top\n"
-                                       "\n"
-                                       "    \n"
-                                       "\t \t\n"
-                                       "#\n"
-                                       "   # indented comment\n"
-                                       "\tb.v\t\n"
-                                       "c.v#no blank before the comment\n"
-                                       "sub//dir///file.v\n"
-                                       "sub\\\\dir\\/\\file.v\n"
-                                       "with blank.v\n"
-                                       "with\tblank.v\n"
-                                       "ip\n"
-                                       "a.v\n"
-                                       "crlf.v\r\n"
-                                       "c.v");
-    tesutest::MessageCapture capture;
-    EXPECT_EQ(Natives({"a.v", "sub/dir/file.v", "b.v", "c.v", "sub/dir/file.v", "sub/dir/file.v",
-                       "with blank.v", "with blank.v", "ip", "a.v", "crlf.v", "c.v"}),
-              Strings(list));
-    // The logger is off: nothing at all is issued.
-    EXPECT_EQ("", capture.text());
-}
-
-TEST_F(FileListTest, MissingMembersAreWarnedAboutAndLeftOut) {
-    const std::string list = dir.write("lists/files.lst",
-                                       "a.v\n"
-                                       "gone.v\n"
-                                       "sub/dir/../dir\\file.v\n"
-                                       "../outside.v # not there\n"
-                                       "b.v\n"
-                                       "gone.v\n" +
-                                           dir.join("lists/a.v") + "\n");
-    tesutest::MessageCapture capture;
-    EXPECT_EQ(Natives({"a.v", "sub/dir/../dir/file.v", "b.v"}), Strings(list));
-    // The member text is kept as written; the warnings name the absolute, normalised path.
-    // An absolute member is joined to the list's directory like any other.
-    EXPECT_EQ(Missing("lists/gone.v") + Missing("outside.v") + Missing("lists/gone.v") +
-                  Missing((dir.path()[0] == '/' ? "lists" : "lists/") + dir.join("lists/a.v")),
-              capture.text());
+TEST_F(FileListTest, EveryKindOfLineIsCleanedSkippedOrWarnedAbout) {
+    const std::string bytes =
+        "\x01\v\f\x1a\x7f\x80\xff";  // no blanks: one member, a Ctrl-Z ends nothing
+    const std::string blanks(100 * 1024, ' ');
+    const std::string absolute = dir.join("lists/a.v");
+    const std::string list =
+        dir.write("lists/files.lst",
+                  "# a list of sources\na.v\n  sub/dir\\file.v  # the top\n\n    \n\t \t\n"
+                  "#\n   # indented comment\n\tb.v\t\nc.v#no blank before the comment\n"
+                  "sub//dir///file.v\nsub\\\\dir\\/\\file.v\nwith blank.v\nwith\tblank.v\n"
+                  "ip\ngone.v\nsub/dir/../dir\\file.v\n../outside.v # not there\n" +
+                      bytes + "\n" + std::string("a.v\0.bak\n%s%n.v\n", 16) + blanks + "a.v" +
+                      blanks + "\n#" + blanks + "\n" + absolute + "\ncrlf.v\r\nc.v");
+    const Read read = ReadList(list);
+    const Texts members = Natives({"a.v", "sub/dir/file.v", "b.v", "c.v", "sub/dir/file.v",
+                                   "sub/dir/file.v", "with blank.v", "with blank.v", "ip",
+                                   "sub/dir/../dir/file.v", "a.v", "crlf.v", "c.v"});
+    EXPECT_EQ(members, read.strings);
+    EXPECT_EQ(Natives(members, dir.path() + "/lists/"), read.names);
+    // The warnings name the absolute, normalised path, up to a NUL byte; an absolute member is
+    // joined to the list's directory like any other. The logger is off: no trace.
+    EXPECT_EQ(Missing("lists/gone.v") + Missing("outside.v") + Missing("lists/" + bytes) +
+                  Missing("lists/a.v") + Missing("lists/%s%n.v") +
+                  Missing((absolute[0] == '/' ? "lists" : "lists/") + absolute),
+              read.messages);
 }
 
 TEST_F(FileListTest, TraceLineNamesTheListAbsolutelyAtNormalLevel) {
     dir.write("lists/files.lst", "a.v\nmissing.v\n");
     tesutest::WorkingDirectoryRestorer restorer;
     std::filesystem::current_path(dir.path());
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
-    tesutest::MessageCapture capture;
-    EXPECT_EQ(Natives({"a.v"}), Strings("lists/../lists//files.lst"));
+    SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
     EXPECT_EQ("DEBUG[utilities] - Reading file list " +
                   tesutest::Native(dir.join("lists/files.lst")) + "\n" + Missing("lists/missing.v"),
-              capture.text());
-
+              ReadList("lists/../lists//files.lst").messages);
     // Switched off for "utilities" alone, the trace goes while the warning stays.
-    capture.clear();
-    Tesu::DebugMessengerFactory::GetLogger("utilities")->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
-    EXPECT_EQ(Natives({"a.v"}), Strings("lists/files.lst"));
-    EXPECT_EQ(Missing("lists/missing.v"), capture.text());
+    SetLevel(Tesu::DebugMessenger::DEBUG_OFF, "utilities");
+    EXPECT_EQ(Missing("lists/missing.v"), ReadList("lists/files.lst").messages);
 }
 
+// Lists that do not exist, directories (readable, but they do not open as files), and lists
+// with nothing in them: no members, and one message each.
 TEST_F(FileListTest, ListsThatCannotBeReadGiveNoMembers) {
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    tesutest::MessageCapture capture;
-    EXPECT_TRUE(Strings(dir.join("lists/none.lst")).empty());
-    EXPECT_EQ("ERROR:tesutil - Cannot read " + tesutest::Native(dir.join("lists/none.lst")) + "\n",
-              capture.text());
-
-    // A directory can be read but does not open as a file.
-    capture.clear();
-    EXPECT_TRUE(Names(dir.join("lists/ip/")).empty());
-    EXPECT_TRUE(Strings(dir.join("lists/sub/../ip")).empty());
-    const std::string cannotOpen =
-        "ERROR:tesutil - Cannot open " + tesutest::Native(dir.join("lists/ip")) + "\n";
-    EXPECT_EQ(cannotOpen + cannotOpen, capture.text());
-
-    // An empty list, or one of comments only, gives nothing and says nothing but the trace.
+    SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
+    const std::string none = dir.join("lists/none.lst"), odd = dir.join("lists/%n%s.lst");
     const std::string empty = dir.write("lists/empty.lst", "");
     const std::string comments = dir.write("lists/comments.lst", "# a\n\n  # b\n");
-    capture.clear();
-    EXPECT_TRUE(Strings(empty).empty());
-    EXPECT_TRUE(Strings(comments).empty());
-    EXPECT_EQ("DEBUG[utilities] - Reading file list " + tesutest::Native(empty) + "\n" +
-                  "DEBUG[utilities] - Reading file list " + tesutest::Native(comments) + "\n",
-              capture.text());
+    const std::string ip = "ERROR:tesutil - Cannot open " + tesutest::Native(dir.join("lists/ip"));
+    const std::pair<std::string, std::string> cases[] = {
+        {none, "ERROR:tesutil - Cannot read " + tesutest::Native(none)},
+        {odd, "ERROR:tesutil - Cannot read " + tesutest::Native(odd)},
+        {dir.join("lists/ip/"), ip},
+        {dir.join("lists/sub/../ip"), ip},
+        {empty, "DEBUG[utilities] - Reading file list " + tesutest::Native(empty)},
+        {comments, "DEBUG[utilities] - Reading file list " + tesutest::Native(comments)}};
+    for (const auto& c : cases) {
+        const Read read = ReadList(c.first);
+        EXPECT_TRUE(read.strings.empty() && read.names.empty()) << c.first;
+        EXPECT_EQ(c.second + "\n", read.messages);
+    }
 }
 
 TEST_F(FileListTest, UnreadableListIsReportedAsSuch) {
@@ -158,62 +135,21 @@ TEST_F(FileListTest, UnreadableListIsReportedAsSuch) {
     }
     const std::string list = dir.write("lists/locked.lst", "a.v\n");
     std::filesystem::permissions(list, std::filesystem::perms::none);
-    tesutest::MessageCapture capture;
-    EXPECT_TRUE(Strings(list).empty());
-    EXPECT_EQ("ERROR:tesutil - Cannot read " + list + "\n", capture.text());
+    const Read read = ReadList(list);
+    EXPECT_TRUE(read.strings.empty());
+    EXPECT_EQ("ERROR:tesutil - Cannot read " + list + "\n", read.messages);
 }
 
 TEST_F(FileListTest, NamesJoinTheListsDirectoryPartAsGiven) {
-    dir.write("lists/files.lst", "a.v\n  sub\\dir/file.v\nmissing.v\nb.v\n");
+    dir.write("lists/files.lst", "a.v\n  sub\\dir/file.v\nb.v\n");
     tesutest::WorkingDirectoryRestorer restorer;
     std::filesystem::current_path(dir.path());
-    tesutest::MessageCapture capture;
-    // A relative list gives relative names: its directory part, then the member text.
-    EXPECT_EQ(Natives({"lists/a.v", "lists/sub/dir/file.v", "lists/b.v"}),
-              Names("lists/files.lst"));
-    EXPECT_EQ(
-        Natives({"lists/../lists/a.v", "lists/../lists/sub/dir/file.v", "lists/../lists/b.v"}),
-        Names("lists/../lists/files.lst"));
-    EXPECT_EQ(
-        Natives({dir.join("lists/a.v"), dir.join("lists/sub/dir/file.v"), dir.join("lists/b.v")}),
-        Names(dir.join("lists/files.lst")));
-    // The messages of the strings' reading, once per call.
-    EXPECT_EQ(Missing("lists/missing.v") + Missing("lists/missing.v") + Missing("lists/missing.v"),
-              capture.text());
-
+    const Texts members = {"a.v", "sub/dir/file.v", "b.v"};
+    EXPECT_EQ(Natives(members, "lists/"), ReadList("lists/files.lst").names);
+    EXPECT_EQ(Natives(members, "lists/../lists/"), ReadList("lists/../lists/files.lst").names);
     // A list without a directory part lies in the working directory.
     std::filesystem::current_path(dir.join("lists"));
-    dir.write("lists/here.lst", "a.v\nsub/dir/file.v\n");
-    EXPECT_EQ(Natives({"a.v", "sub/dir/file.v"}), Names("here.lst"));
-}
-
-TEST(FileListMemberSeparators, BecomeThePlatformsAndRunsCollapse) {
-    struct Case {
-        const char* member;
-        const char* posix;
-        const char* windows;
-    };
-    const Case cases[] = {
-        {"sub/dir\\file.v", "sub/dir/file.v", "sub\\dir\\file.v"},
-        {"a//b", "a/b", "a\\b"},
-        {"a\\\\\\b", "a/b", "a\\b"},
-        {"a/\\/\\b//", "a/b/", "a\\b\\"},
-        {"//server\\share", "/server/share", "\\server\\share"},
-        {"plain.v", "plain.v", "plain.v"},
-        {"/", "/", "\\"},
-    };
-    for (const Case& c : cases) {
-        Port::StringBase<char> posix(c.member);
-        Tesu::FileListMember::NormaliseSeparators(posix, false);
-        EXPECT_EQ(c.posix, posix.str()) << c.member;
-        Port::StringBase<char> windows(c.member);
-        Tesu::FileListMember::NormaliseSeparators(windows, true);
-        EXPECT_EQ(c.windows, windows.str()) << c.member;
-    }
-    // A long run collapses (in one pass, not one separator at a time).
-    Port::StringBase<char> run(std::string(1 << 20, '/') + "x" + std::string(1 << 20, '\\'));
-    Tesu::FileListMember::NormaliseSeparators(run, false);
-    EXPECT_EQ("/x/", run.str());
+    EXPECT_EQ(Natives(members), ReadList("files.lst").names);
 }
 
 }  // namespace

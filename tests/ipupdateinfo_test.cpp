@@ -3,24 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
+#include <tuple>
 #include <vector>
 
-#include "Port_PathList.h"
-#include "Port_String.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "Tesu_IPUpdateInfo.h"
 
 namespace {
 
-constexpr const char* kUntouched = "caller's text";
-
-struct Outcome {
-    unsigned int result;
-    std::string report;
-    std::string messages;
-};
+// The result, the report (starting as "untouched") and the messages.
+using Outcome = std::tuple<unsigned int, std::string, std::string>;
 
 Outcome CoresLevel(const std::vector<std::string>& roots) {
     Port::PathList list;
@@ -29,54 +22,37 @@ Outcome CoresLevel(const std::vector<std::string>& roots) {
     }
     tesutest::RootsGuard guard(list);
     tesutest::MessageCapture capture;
-    Port::StringBase<char> report(kUntouched);
+    Port::StringBase<char> report("untouched");
     const unsigned int result = Tesu::IPUpdateInfo::GetCoresLevel(report);
     return Outcome{result, report.str(), capture.text()};
 }
 
-// The level found in a single root holding a log with `content`.
-Outcome LevelOfLog(const std::string& content) {
-    tesutest::TempDir root;
-    root.write("IPupdate.log", content);
-    return CoresLevel({root.path()});
-}
-
-TEST(GetCoresLevel, ReportsTheTextAfterTheFirstTag) {
-    std::string log;
-    for (int i = 0; i < 10; ++i) {
-        log += "2024-0" + std::to_string(i) + " installed something\n";
+TEST(GetCoresLevel, ReportsTheTextAfterTheFirstTagOfTheFirstLevelLine) {
+    std::string binary;  // every byte but "\n"
+    for (int c = 0; c < 256; ++c) {
+        binary += c == '\n' ? "" : std::string(1, static_cast<char>(c));
     }
-    Outcome outcome = LevelOfLog(log + "cores_level=7\nmore\ncores_level=8\n");
-    EXPECT_EQ(3u, outcome.result);
-    EXPECT_EQ("Cores Update # 7", outcome.report);
-    EXPECT_EQ("", outcome.messages);
-
-    // The tag may stand mid-line; what follows it is kept as it stands, blanks included.
-    EXPECT_EQ("Cores Update # 3 (patch)", LevelOfLog("update: cores_level=3 (patch)\n").report);
-    EXPECT_EQ("Cores Update # 12 ", LevelOfLog("cores_level=12 \n").report);
-    EXPECT_EQ("Cores Update # a=b cores_level=9",
-              LevelOfLog("cores_level=a=b cores_level=9\n").report);
-    // Nothing after the tag is still a level line.
-    outcome = LevelOfLog("first\ncores_level=\nlast\n");
-    EXPECT_EQ(3u, outcome.result);
-    EXPECT_EQ("Cores Update # ", outcome.report);
-}
-
-TEST(GetCoresLevel, LastLineIsFoundWithOrWithoutLineBreak) {
-    EXPECT_EQ("Cores Update # 5", LevelOfLog("start\ncores_level=5\n").report);
-    EXPECT_EQ("Cores Update # 5", LevelOfLog("start\ncores_level=5").report);
-    EXPECT_EQ("Cores Update # 5", LevelOfLog("cores_level=5").report);
-    // The reader drops the carriage return of a CR-LF end.
-    EXPECT_EQ("Cores Update # 6", LevelOfLog("start\r\ncores_level=6\r\n").report);
-}
-
-TEST(GetCoresLevel, LogWithoutALevelLineLeavesTheReport) {
-    for (const char* content :
-         {"", "\n", "nothing here\n", "cores_level\n", "CORES_LEVEL=4\n", "cores level=4"}) {
-        const Outcome outcome = LevelOfLog(content);
-        EXPECT_EQ(4u, outcome.result) << content;
-        EXPECT_EQ(kUntouched, outcome.report) << content;
-        EXPECT_EQ("", outcome.messages) << content;
+    const std::string level("\x01\x00\xff%n%s", 7);
+    const std::string longLine(300 * 1024, 'L');
+    const std::pair<std::string, std::string> found[] = {
+        {"2024-01 installed\ncores_level=7\nmore\ncores_level=8\n", "7"},
+        {"update: cores_level=3 (patch)\n", "3 (patch)"},
+        {"cores_level=a=b cores_level=9\n", "a=b cores_level=9"},
+        {"first\ncores_level=\nlast\n", ""},
+        {"start\ncores_level=5", "5"},
+        {"start\r\ncores_level=6\r\n", "6"},
+        {binary + "\n" + binary + "cores_level=" + level + "\r\nx\n", level},
+        {longLine + "\ncores_level=" + longLine + "\ncores_level=2\n", longLine}};
+    tesutest::TempDir root;
+    for (const auto& c : found) {
+        root.write("IPupdate.log", c.first);
+        EXPECT_EQ(Outcome(3, "Cores Update # " + c.second, ""), CoresLevel({root.path()}))
+            << c.first.substr(0, 40);
+    }
+    for (const std::string& content : std::vector<std::string>{
+             "", "\n", "cores_level\n", "CORES_LEVEL=4\n", "cores level=4", binary}) {
+        root.write("IPupdate.log", content);
+        EXPECT_EQ(Outcome(4, "untouched", ""), CoresLevel({root.path()})) << content;
     }
 }
 
@@ -87,40 +63,21 @@ TEST(GetCoresLevel, FirstRootWithAReadableLogIsTheOnlyOneRead) {
     const std::string second = top.mkdir("second");
     top.write("first/IPupdate.log", "no level here\n");
     top.write("second/IPupdate.log", "cores_level=2\n");
-
-    // The first log wins even without a level line.
-    Outcome outcome = CoresLevel({empty, first, second});
-    EXPECT_EQ(4u, outcome.result);
-    EXPECT_EQ(kUntouched, outcome.report);
-
-    outcome = CoresLevel({empty, top.join("missing"), second, first});
-    EXPECT_EQ(3u, outcome.result);
-    EXPECT_EQ("Cores Update # 2", outcome.report);
-    // A root given with a trailing separator still finds its log.
-    EXPECT_EQ("Cores Update # 2", CoresLevel({second + "/"}).report);
-
-    for (const auto& roots : {std::vector<std::string>{}, std::vector<std::string>{empty},
-                              std::vector<std::string>{empty, top.join("missing")}}) {
-        outcome = CoresLevel(roots);
-        EXPECT_EQ(1u, outcome.result);
-        EXPECT_EQ(kUntouched, outcome.report);
-        EXPECT_EQ("", outcome.messages);
-    }
-}
-
-TEST(GetCoresLevel, LogThatDoesNotOpenIsReportedWithItsPathAsBuilt) {
-    tesutest::TempDir top;
-    // A directory of the log's name can be read but does not open as a file.
-    top.mkdir("root/IPupdate.log");
-    top.write("later/IPupdate.log", "cores_level=1\n");
-    const std::string root = top.join("root/../root/");
-    const Outcome outcome = CoresLevel({root, top.join("later")});
-    EXPECT_EQ(2u, outcome.result);
-    EXPECT_EQ(kUntouched, outcome.report);
-    // Root, one separator (even after the root's own) and the name; not made absolute.
-    EXPECT_EQ("ERROR:tesutil - Couldn't open " + root + tesutest::Native("/") +
-                  "IPupdate.log for reading.\n",
-              outcome.messages);
+    const std::string fileRoot = top.write("file-root", "cores_level=1\n");
+    // A directory of the log's name can be read but does not open: an error naming root, one
+    // separator (even after the root's own) and the name, not made absolute.
+    top.mkdir("dir%n%s/IPupdate.log");
+    const std::string dir = top.join("dir%n%s/../dir%n%s/");
+    EXPECT_EQ(Outcome(2, "untouched",
+                      "ERROR:tesutil - Couldn't open " + dir + tesutest::Native("/") +
+                          "IPupdate.log for reading.\n"),
+              CoresLevel({dir, second}));
+    EXPECT_EQ(Outcome(4, "untouched", ""), CoresLevel({empty, first, second}));
+    EXPECT_EQ(Outcome(3, "Cores Update # 2", ""),
+              CoresLevel({empty, top.join("missing"), fileRoot, second, first}));
+    EXPECT_EQ(Outcome(3, "Cores Update # 2", ""), CoresLevel({second + "/"}));
+    EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({}));
+    EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({empty, "", top.join("missing"), fileRoot}));
 }
 
 TEST(GetCoresLevel, UnreadableLogIsPassedOver) {
@@ -131,15 +88,9 @@ TEST(GetCoresLevel, UnreadableLogIsPassedOver) {
     const std::string locked = top.write("locked/IPupdate.log", "cores_level=1\n");
     top.write("open/IPupdate.log", "cores_level=2\n");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
-
-    Outcome outcome = CoresLevel({top.join("locked"), top.join("open")});
-    EXPECT_EQ(3u, outcome.result);
-    EXPECT_EQ("Cores Update # 2", outcome.report);
-
-    outcome = CoresLevel({top.join("locked")});
-    EXPECT_EQ(1u, outcome.result);
-    EXPECT_EQ(kUntouched, outcome.report);
-    EXPECT_EQ("", outcome.messages);
+    EXPECT_EQ(Outcome(3, "Cores Update # 2", ""),
+              CoresLevel({top.join("locked"), top.join("open")}));
+    EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({top.join("locked")}));
 }
 
 }  // namespace
