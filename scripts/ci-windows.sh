@@ -167,6 +167,18 @@ check_exports() {
   return $failed
 }
 
+# start_wineserver ARCH: one wineserver for the prefix until the job kills it. Left to itself
+# it exits a few seconds after its last client, and a test program that connects just then is
+# refused ("wine client error: recvmsg: Connection reset by peer") before any of its code runs.
+# The probe runs once more first, with its output to /dev/null: the Wine services it starts
+# then stay up holding that, not the pipe through which CTest or test discovery reads a test
+# program (which would then never see the end of its output).
+start_wineserver() {
+  local build="$root/windows-$1"
+  wineserver -p >/dev/null 2>&1 || true
+  timeout 300 "$(loader_of "$1")" "$build/probe/probe.exe" </dev/null >/dev/null 2>&1 || true
+}
+
 # --- Builds ------------------------------------------------------------------------------
 # configure_and_build ARCH TESTS(ON|OFF) [targets...]: test discovery and CTest use the
 # width's loader, the one the probe ran.
@@ -182,6 +194,7 @@ configure_and_build() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_WERROR=ON -DTESU_BUILD_TESTS="$tests" \
     -DTESU_WINE_EXECUTABLE="$loader" -DCMAKE_CROSSCOMPILING_EMULATOR="$loader" >/dev/null
+  [ "$tests" = ON ] && start_wineserver "$arch"
   if [ $# -gt 0 ]; then
     cmake --build "$build" -j "$jobs" --target "$@"
   else
@@ -204,6 +217,7 @@ run_tests() {
   WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
   local log="$build/ctest-wine.log"
   local status=0
+  start_wineserver "$arch"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
   local total failed skipped
   total=$(sed -n 's/.* tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
@@ -212,12 +226,18 @@ run_tests() {
   total=${total:-0}
   failed=${failed:-0}
 
+  # Tests that Wine itself failed: the loader died of SIGSEGV, or the program could not reach
+  # the wineserver (its output is then Wine's client error alone).
   local crashed
-  crashed=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (SEGFAULT)$/\1/p' "$log")
+  crashed=$( (sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (SEGFAULT)$/\1/p' "$log"
+              awk '/Test +#[0-9]+: .*\*\*\*Failed/ { name = $4; next }
+                   /Test +#[0-9]+: |Start +[0-9]+: / { name = ""; next }
+                   name != "" && /^wine client error/ { print name; name = "" }' "$log") |
+            sort -u)
   if [ -n "$crashed" ]; then
     local count pattern relog="$build/ctest-wine-rerun.log"
     count=$(echo "$crashed" | grep -c .)
-    echo "== Wine died of SIGSEGV under $count test(s); running them once more:"
+    echo "== Wine failed under $count test(s) before or after their own code; running them once more:"
     echo "$crashed" | sed 's/^/  /'
     pattern="^($(echo "$crashed" | sed 's/[.[\*^$()+?{|]/\\&/g' | paste -sd '|'))\$"
     local rerun_status=0
