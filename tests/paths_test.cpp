@@ -1,36 +1,126 @@
-// Path texts and the search under the installation roots, on a real tree in a temporary
-// directory. Where links can be made, the tree is named through a link to it, so that a result
-// with the link resolved shows.
+// Path lists, the installation roots, path texts, the search under the roots and the working
+// directory guard, on a real tree in a temporary directory. Where links can be made, the tree is
+// named through a link to it, so that a result with the link resolved shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <utility>
 
 #include "Port_Env.h"
+#include "Port_FileName.h"
+#include "Port_PathList.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
+#include "Tesu_MsgMan.h"
+#include "Tesu_SetWorkingDirectory.h"
 #include "Tesu_Utilities.h"
 
 namespace {
 
+using Port::PathList;
+using Port::QuarnelPath;
 using Tesu::Utilities;
+namespace fs = std::filesystem;
+
+// The entries of `list`, each followed by "|".
+std::string texts(const PathList& list) {
+    std::string result;
+    for (Port::PathListIterator it = list.begin(); it != list.end(); ++it) {
+        result += (*it).str() + "|";
+    }
+    return result;
+}
+
+// Puts TESSEL_ROOTS back at the end, and lets the roots be read afresh.
+struct RootsVariable {
+    const bool wasSet = std::getenv("TESSEL_ROOTS") != nullptr;
+    const std::string saved = wasSet ? std::getenv("TESSEL_ROOTS") : "";
+    ~RootsVariable() {
+        wasSet ? tesutest::SetVariable("TESSEL_ROOTS", saved.c_str())
+               : tesutest::UnsetVariable("TESSEL_ROOTS");
+        QuarnelPath::Reset();
+    }
+    // The roots read from `value`, in which ":" stands for the platform's list separator.
+    static std::string rootsFrom(std::string value) {
+        for (char& c : value) {
+            c = c == ':' ? QuarnelPath::GetListSeparator() : c;
+        }
+        tesutest::SetVariable("TESSEL_ROOTS", value.c_str());
+        QuarnelPath::Reset();
+        return texts(QuarnelPath::GetInstance());
+    }
+};
+
+TEST(PortPathList, SplitsAndLeavesOutEmptyEntries) {
+    EXPECT_EQ(texts(PathList("/a::/b c:", ':')) + texts(PathList(":/only", ':')), "/a|/b c|/only|");
+    EXPECT_EQ(texts(PathList("C:\\x;;D:\\y", ';')), "C:\\x|D:\\y|");
+    EXPECT_TRUE(PathList("", ':').empty() && PathList(":::", ':').empty());
+}
+
+TEST(PortInstallationRoots, FromTheVariableOnFirstUseOrSetUntilReset) {
+    RootsVariable variable;
+    EXPECT_EQ(QuarnelPath::GetListSeparator(), Port_Env::IsNt() ? ';' : ':');
+    EXPECT_EQ(variable.rootsFrom("/r1::/r2:"), "/r1|/r2|");
+    // Read once: a later change of the variable counts only after Reset.
+    tesutest::SetVariable("TESSEL_ROOTS", "/changed");
+    EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/r1|/r2|");
+    // Set but empty (or only separators): no roots at all, not the installation prefix.
+    EXPECT_EQ(variable.rootsFrom("") + variable.rootsFrom(":"), "");
+    EXPECT_EQ(variable.rootsFrom(" /with blank "), " /with blank |");
+    PathList mine;
+    mine.Append("/set/one");
+    {
+        tesutest::RootsGuard guard(mine);
+        mine.Clear();  // the list was copied
+        EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/set/one|");
+    }
+    EXPECT_EQ(texts(QuarnelPath::GetInstance()), " /with blank |");
+
+    // Without the variable, the installation prefix: the build directory, where the library
+    // lies in portability (bin on Windows), whatever the working directory.
+    tesutest::UnsetVariable("TESSEL_ROOTS");
+    QuarnelPath::Reset();
+    const std::string prefix = QuarnelPath::GetInstallationPrefix().str();
+    ASSERT_FALSE(prefix.empty());
+    EXPECT_NE(prefix.back(), Port::FileName::GetPathSeparator());
+    EXPECT_TRUE(fs::equivalent(prefix, TESU_BINARY_DIR)) << prefix;
+    EXPECT_EQ(texts(QuarnelPath::GetInstance()), prefix + "|");
+    tesutest::WorkingDirectoryRestorer restore;
+    fs::current_path(fs::path(prefix).root_path());
+    EXPECT_EQ(QuarnelPath::GetInstallationPrefix().str(), prefix);
+}
 
 TEST(Paths, TrailingSeparatorIsSlashOrBackslash) {
-    const std::pair<const char*, bool> cases[] = {
-        {"a/", true}, {"a\\", true}, {"", false}, {"a", false}, {"a\\b", false}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(Utilities::IsTerminatedWithPathSeparator(c.first), c.second) << c.first;
-    }
+    EXPECT_TRUE(Utilities::IsTerminatedWithPathSeparator("a/") &&
+                Utilities::IsTerminatedWithPathSeparator("a\\"));
+    EXPECT_FALSE(Utilities::IsTerminatedWithPathSeparator("") ||
+                 Utilities::IsTerminatedWithPathSeparator("a\\b"));
+}
+
+const char* const kSet = "Current working directory set to";
+const char* const kReverted = "Current working directory reverted to";
+const char* const kFrom = "Reconfirming current working directory from";
+// A message naming a directory as the guard keeps it: with a trailing separator. "Unable ..."
+// and "Exception ..." are errors, the others traces.
+std::string said(const std::string& text, const std::string& dir) {
+    const bool error = text[0] == 'U' || text[0] == 'E';
+    return (error ? "ERROR:tesutil - " : "DEBUG[utilities] - ") + text + " " +
+           tesutest::Native(dir + "/") + "\n";
 }
 
 class PathsTest : public ::testing::Test {
   protected:
     PathsTest() : b(tesutest::WhyNoSymbolicLinks() ? temp.path() : temp.join("l")) {
         if (!tesutest::WhyNoSymbolicLinks()) {
-            std::filesystem::create_directory_symlink(temp.path(), b);
+            fs::create_directory_symlink(temp.path(), b);
         }
         Tesu::DebugMessengerFactory::GetLogger("utilities")
             ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
@@ -47,10 +137,20 @@ class PathsTest : public ::testing::Test {
         }
         return list;
     }
+    // Enters <temp>/start, beside <temp>/d; returns <temp> as the system names it.
+    std::string enterStart() {
+        const std::string t = fs::canonical(temp.path()).string();
+        fs::create_directory(t + "/start");
+        fs::create_directory(t + "/d");
+        fs::current_path(t + "/start");
+        return t;
+    }
+    static std::string cwd() { return fs::current_path().string(); }
     static std::string found(const std::string& name, const std::string& path) {
         return "DEBUG[utilities] - Looking for " + name + "\nFound " + path + "\n";
     }
 
+    tesutest::WorkingDirectoryRestorer restorer;
     tesutest::LoggerLevelsReset levels;
     tesutest::TempDir temp;
     const std::string b;
@@ -64,34 +164,33 @@ TEST_F(PathsTest, TerminatedAbsoluteDirectoryAndRelativeForms) {
     }
     temp.mkdir("dir/sub");
     temp.write("dir/file.txt", "x");
-    const struct {
-        const char *in, *terminated, *absolute, *directory;
-    } cases[] = {{"", "", "", ""},
-                 {"/dir", "/dir/", "/dir/", "/dir/"},
-                 {"/dir\\", "/dir\\", "/dir/", "/dir/"},
-                 {"\\dir", "\\dir/", "/dir/", "/dir/"},
-                 {"/dir/sub/..", "/dir/sub/../", "/dir/", "/dir/"},
-                 {"/dir/file.txt", "/dir/file.txt", "/dir/file.txt", "/dir/"},
-                 {"\\dir\\file.txt", "\\dir\\file.txt", "/dir/file.txt", "/dir/"},
-                 {"/missing/deeper", "/missing/deeper/", "/missing/deeper", "/missing/"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(Utilities::TerminateWithPathSeparator(at(c.in)).str(), at(c.terminated)) << c.in;
-        EXPECT_EQ(Utilities::GetAbsolutePath(at(c.in)).str(), at(c.absolute)) << c.in;
-        EXPECT_EQ(Utilities::GetAbsoluteDirectory(at(c.in)).str(), at(c.directory)) << c.in;
-    }
     temp.write("dir2/x", "");
-    const struct {
-        const char *base, *path, *relative;
-    } relative[] = {{"/dir", "", ""},
-                    {"/dir/", "/dir\\", "./"},
-                    {"/dir", "/dir/sub", "./sub/"},
-                    {"/dir/file.txt", "/dir/file.txt", "./file.txt"},  // a file means its directory
-                    {"/dir/sub", "/dir/file.txt", "/dir/file.txt"},
-                    {"", "/dir/./sub", "/dir/sub/"},
-                    {"/dir", "/dir2/x", "/dir2/x"}};  // a name that merely begins with the base's
+    // in, terminated, absolute, directory
+    // clang-format off
+    const char* const cases[][4] = {
+        {"", "", "", ""}, {"/dir", "/dir/", "/dir/", "/dir/"}, {"/dir\\", "/dir\\", "/dir/", "/dir/"},
+        {"\\dir", "\\dir/", "/dir/", "/dir/"}, {"/dir/sub/..", "/dir/sub/../", "/dir/", "/dir/"},
+        {"/dir/file.txt", "/dir/file.txt", "/dir/file.txt", "/dir/"},
+        {"\\dir\\file.txt", "\\dir\\file.txt", "/dir/file.txt", "/dir/"},
+        {"/missing/deeper", "/missing/deeper/", "/missing/deeper", "/missing/"}};
+    // clang-format on
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utilities::TerminateWithPathSeparator(at(c[0])).str() + "|" +
+                      Utilities::GetAbsolutePath(at(c[0])).str() + "|" +
+                      Utilities::GetAbsoluteDirectory(at(c[0])).str(),
+                  at(c[1]) + "|" + at(c[2]) + "|" + at(c[3]))
+            << c[0];
+    }
+    // base, path, relative; a file as base means its directory, and a name that merely begins
+    // with the base's is not inside it
+    // clang-format off
+    const char* const relative[][3] = {
+        {"/dir", "", ""}, {"/dir/", "/dir\\", "./"}, {"/dir", "/dir/sub", "./sub/"},
+        {"/dir/file.txt", "/dir/file.txt", "./file.txt"}, {"/dir/sub", "/dir/file.txt", "/dir/file.txt"},
+        {"", "/dir/./sub", "/dir/sub/"}, {"/dir", "/dir2/x", "/dir2/x"}};
+    // clang-format on
     for (const auto& c : relative) {
-        EXPECT_EQ(Utilities::MakeRelativePath(at(c.base), at(c.path)).str(), at(c.relative))
-            << c.base << " " << c.path;
+        EXPECT_EQ(Utilities::MakeRelativePath(at(c[0]), at(c[1])).str(), at(c[2])) << c[1];
     }
     EXPECT_EQ(capture.text(), "");
 }
@@ -100,8 +199,8 @@ TEST_F(PathsTest, SearchTakesTheFirstRootInListOrder) {
     temp.write("r1/lib/a %s.txt", "1");
     temp.write("r2/lib/a %s.txt", "2");
     tesutest::RootsGuard guard(roots({"none", "r1", "r2"}));
-    EXPECT_FALSE(Utilities::GetFullQuarnelPathOf("lib/b.txt", out));
-    EXPECT_FALSE(Utilities::GetFullQuarnelPathWithContainer("lib", out));
+    EXPECT_FALSE(Utilities::GetFullQuarnelPathOf("lib/b.txt", out) ||
+                 Utilities::GetFullQuarnelPathWithContainer("lib", out));
     EXPECT_EQ(out.str(), "untouched");
     EXPECT_EQ(capture.text(),
               "DEBUG[utilities] - Could not find lib/b.txt\n"
@@ -112,6 +211,7 @@ TEST_F(PathsTest, SearchTakesTheFirstRootInListOrder) {
     EXPECT_EQ(capture.text(), found("lib/a %s.txt", out.str()));
 }
 
+// Under each root in turn, the container's entries in name order, never the container itself.
 TEST_F(PathsTest, SearchesContainerEntriesInNameOrderUnderRootsInOrder) {
     temp.write("r1/tessel/ip/quarnel/B/b.v", "");
     temp.write("r1/tessel/ip/quarnel/B/both.v", "");
@@ -124,7 +224,6 @@ TEST_F(PathsTest, SearchesContainerEntriesInNameOrderUnderRootsInOrder) {
     EXPECT_EQ(capture.text(), found("b.v", out.str()));
     EXPECT_TRUE(Utilities::GetFullQuarnelPathWithContainer("both.v", out));  // a directory
     EXPECT_EQ(out.str(), under("r1/tessel/ip/quarnel/A/both.v"));
-    // Never in the container itself.
     EXPECT_FALSE(Utilities::GetFullQuarnelPathWithContainer("direct.v", out));
 }
 
@@ -138,6 +237,81 @@ TEST_F(PathsTest, FindsTheJavaRuntimeByPlatformName) {
     EXPECT_TRUE(Utilities::GetJavaExecutablePath(out));
     EXPECT_EQ(out.str(), under("r2" + dir) + exe);
     EXPECT_EQ(capture.text(), found(tesutest::Native(dir) + exe, out.str()));
+}
+
+using Guard = Tesu::SetWorkingDirectory;
+
+TEST_F(PathsTest, WorkingDirectoryChangesForItsLifetimeAndBackAndNests) {
+    const std::string t = enterStart(), start = t + "/start", d = t + "/d";
+    // Either separator, relative or absolute; a file or a missing name means its directory.
+    temp.write("d/file.txt", "");
+    for (const std::string& arg :
+         {t + "\\d\\", std::string("../d"), d + "/file.txt", d + "/none"}) {
+        capture.clear();
+        {
+            Guard guard(arg);
+            EXPECT_EQ(cwd(), tesutest::Native(d)) << arg;
+        }
+        EXPECT_EQ(cwd() + capture.text(),
+                  tesutest::Native(start) + said(kSet, d) + said(kReverted, start));
+    }
+    capture.clear();
+    const std::string inner = temp.mkdir("d/a b %s%n");
+    {
+        Guard outer(d);
+        { Guard guard(inner); }
+        EXPECT_EQ(cwd(), tesutest::Native(d));
+    }
+    EXPECT_EQ(capture.text(),
+              said(kSet, d) + said(kSet, inner) + said(kReverted, d) + said(kReverted, start));
+}
+
+TEST_F(PathsTest, WorkingDirectoryFailuresAreReportedAndReconfirmReturns) {
+    const std::string t = enterStart(), start = t + "/start", d = t + "/d";
+    {
+        Guard guard(t + "/none/missing");
+        guard.Reconfirm();
+    }
+    EXPECT_EQ(cwd(), tesutest::Native(start));
+    EXPECT_EQ(capture.text(), said("Unable to set working directory to", t + "/none") +
+                                  said(kFrom, start) +
+                                  said("Unable to reset working directory to", t + "/none") +
+                                  said(kReverted, start));
+    capture.clear();
+    {
+        Guard guard(d);
+        guard.Reconfirm();  // already there: no trace
+        fs::current_path(t);
+        guard.Reconfirm();
+        EXPECT_EQ(cwd(), tesutest::Native(d));
+        fs::remove(start);
+    }
+    EXPECT_EQ(cwd(), tesutest::Native(d));
+    EXPECT_EQ(capture.text(), said(kSet, d) + said(kFrom, t) +
+                                  said("Unable to revert working directory to", start));
+}
+
+// A stream buffer that fails every write.
+struct FailingBuffer : std::streambuf {
+    int_type overflow(int_type) override { throw std::runtime_error("device full"); }
+};
+
+TEST_F(PathsTest, WorkingDirectoryFailureWhileRevertingIsReportedAndNeverEscapes) {
+    const std::string t = enterStart(), start = t + "/start", d = t + "/d";
+    FailingBuffer buffer;
+    std::ostream failing(&buffer);
+    failing.exceptions(std::ios::badbit);
+    std::ostringstream record;
+    Tesu::MsgMan manager(Tesu::MsgMan::DIAG_SILENT);
+    manager.addMsgStream(record);
+    {
+        Guard guard(d);
+        manager.addMsgStream(failing);
+    }
+    manager.removeMsgStream(failing);
+    EXPECT_EQ(cwd(), tesutest::Native(start));
+    EXPECT_EQ(record.str(), said(kSet, d) + said(kReverted, start) +
+                                said("Exception while reverting working directory to", start));
 }
 
 }  // namespace

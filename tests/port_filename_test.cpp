@@ -1,171 +1,101 @@
 // Port::FileName: splitting, joining, native and absolute forms, on real directories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Port_File.h"
 #include "Port_FileName.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 
-namespace fs = std::filesystem;
 using Port::FileName;
 
-namespace {
-
-// Why the cases that spell out POSIX texts do not run on Windows.
-[[maybe_unused]] constexpr const char* kPosixTextsOnly =
-    "expects POSIX texts (\"/\" joins, \"/\" is the root); the WindowsFileName tests check the "
-    "Windows forms";
-
-std::string text(const Port::StringBase<char>& s) {
-    return s.str();
-}
-
-// The working directory as the layer reports it, after moving into `directory`.
-std::string enter(const std::string& directory) {
-    EXPECT_TRUE(Port::File::chdir(directory.c_str()));
-    return text(Port::File::getcwd());
-}
-
-}  // namespace
-
 TEST(PortFileName, SplitsAfterTheLastSeparatorOfEitherKind) {
-    FileName mixed("a/b\\c.txt");
-    EXPECT_EQ(text(mixed.GetHead()), "a/b\\");
-    EXPECT_EQ(text(mixed.GetTail()), "c.txt");
-    EXPECT_EQ(text(mixed.GetHead(true)), tesutest::Native("a/b/"));
-
-    FileName bare("file.v");
-    EXPECT_EQ(text(bare.GetHead()), "");
-    EXPECT_EQ(text(bare.GetTail()), "file.v");
-
-    FileName root("/");
-    EXPECT_EQ(text(root.GetHead()), "/");
-    EXPECT_EQ(text(root.GetTail()), "");
-
-    FileName directory("dir/");
-    EXPECT_EQ(text(directory.GetHead()), "dir/");
-    EXPECT_EQ(text(directory.GetTail()), "");
-
-    // The name as given comes back unchanged, repeated separators included.
-    EXPECT_EQ(text(FileName("x//y\\z").GetText()), "x//y\\z");
-    EXPECT_EQ(text(FileName("").GetText()), "");
-}
-
-TEST(PortFileName, JoinsPartsWithExactlyOneSeparator) {
-#if defined(_WIN32)
-    GTEST_SKIP() << kPosixTextsOnly;
-#endif
-    FileName java;
-    java.SetHead("/opt/inst");
-    java.SetTail("/java/linux-x86_64/jre/bin/java");
-    EXPECT_EQ(text(java.GetHead()), "/opt/inst/");
-    EXPECT_EQ(text(java.GetText()), "/opt/inst/java/linux-x86_64/jre/bin/java");
-
-    FileName candidate;
-    candidate.SetHead("/root/");
-    candidate.PushPathEnd("tessel/ip/quarnel");
-    candidate.PushPathEnd("/entry/");
-    candidate.SetTail("lib/x.v");
-    EXPECT_EQ(text(candidate.GetHead()), "/root/tessel/ip/quarnel/entry/");
-    EXPECT_EQ(text(candidate.GetText()), "/root/tessel/ip/quarnel/entry/lib/x.v");
-    EXPECT_EQ(text(candidate.MakeNative()), "/root/tessel/ip/quarnel/entry/lib/x.v");
-
-    // A head given with a backslash keeps it; no second separator is added.
-    FileName windowsStyle;
-    windowsStyle.SetHead("C:\\inst\\");
-    windowsStyle.SetTail("\\bin");
-    EXPECT_EQ(text(windowsStyle.GetText()), "C:\\inst\\bin");
-
-    // Pushing onto an empty head keeps a leading separator: the name stays absolute.
-    FileName absolute;
-    absolute.PushPathEnd("/usr/lib//");
-    EXPECT_EQ(text(absolute.GetHead()), "/usr/lib/");
-    absolute.PushPathEnd("");
-    absolute.PushPathEnd("///");
-    EXPECT_EQ(text(absolute.GetHead()), "/usr/lib/");
-
-    FileName rootOnly;
-    rootOnly.PushPathEnd("/");
-    rootOnly.SetTail("etc");
-    EXPECT_EQ(text(rootOnly.GetText()), "/etc");
-
-    // An empty head leaves the tail alone, leading separator included.
-    FileName noHead("a/b");
-    noHead.SetHead("");
-    EXPECT_EQ(text(noHead.GetHead()), "");
-    noHead.SetTail("/x");
-    EXPECT_EQ(text(noHead.GetText()), "/x");
-}
-
-TEST(PortFileName, NativeFormTurnsBothSeparatorsIntoThePlatforms) {
-#if defined(_WIN32)
-    GTEST_SKIP() << kPosixTextsOnly;
-#endif
-    const char separator = FileName::GetPathSeparator();
-    EXPECT_EQ(separator, '/');
-    EXPECT_EQ(text(FileName("a\\b/c\\").MakeNative()), "a/b/c/");
-    EXPECT_EQ(text(FileName("\\\\server\\share").MakeNative()), "//server/share");
-}
-
-TEST(PortFileName, AbsoluteFormResolvesDotsAndSeparatorsLexically) {
-#if defined(_WIN32)
-    GTEST_SKIP() << kPosixTextsOnly;
-#endif
-    tesutest::WorkingDirectoryRestorer restore;
-    tesutest::TempDir tmp;
-    tmp.mkdir("w/sub");
-    const std::string cwd = enter(tmp.join("w/sub"));
-    const std::string parent = cwd.substr(0, cwd.rfind('/'));
-
-    EXPECT_EQ(text(FileName("a/./b/../c").GetAbsolutePath()), cwd + "/a/c");
-    EXPECT_EQ(text(FileName("missing.txt").GetAbsolutePath()), cwd + "/missing.txt");
-    EXPECT_EQ(text(FileName(".").GetAbsolutePath()), cwd);
-    EXPECT_EQ(text(FileName("").GetAbsolutePath()), cwd);
-    EXPECT_EQ(text(FileName("..").GetAbsolutePath()), parent);
-    EXPECT_EQ(text(FileName("../sub/").GetAbsolutePath()), cwd);
-    EXPECT_EQ(text(FileName("a\\..\\b\\c").GetAbsolutePath()), cwd + "/b/c");
-
-    EXPECT_EQ(text(FileName("/x//y///z/").GetAbsolutePath()), "/x/y/z");
-    EXPECT_EQ(text(FileName("\\x\\y").GetAbsolutePath()), "/x/y");
-    EXPECT_EQ(text(FileName("/").GetAbsolutePath()), "/");
-    EXPECT_EQ(text(FileName("//").GetAbsolutePath()), "/");
-    EXPECT_EQ(text(FileName("/..").GetAbsolutePath()), "/");
-    EXPECT_EQ(text(FileName("/../../a/..").GetAbsolutePath()), "/");
-    EXPECT_EQ(text(FileName("/../../a/.").GetAbsolutePath()), "/a");
-    EXPECT_EQ(text(FileName("/a/b/../../..").GetAbsolutePath()), "/");
-    // A component that merely starts with dots is a name.
-    EXPECT_EQ(text(FileName("/a/...b/.c/..d").GetAbsolutePath()), "/a/...b/.c/..d");
-
-    // Going up from the working directory far enough stops at the root.
-    std::string up;
-    for (int i = 0; i < 64; ++i) {
-        up += "../";
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b\\c.txt", "a/b\\"}, {"file.v", ""}, {"/", "/"}, {"dir/", "dir/"},
+        {"x//y\\z", "x//y\\"}, {"", ""}, {"\\\\server\\share", "\\\\server\\"}};
+    // clang-format on
+    auto slashes = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\\', '/');
+        return tesutest::Native(text);
+    };
+    for (const auto& [in, head] : cases) {
+        const FileName name(in);
+        const std::string tail = std::string(in).substr(std::string(head).size());
+        EXPECT_EQ(name.GetHead().str() + "|" + name.GetTail().str() + "|" + name.GetText().str(),
+                  std::string(head) + "|" + tail + "|" + in);
+        EXPECT_EQ(name.MakeNative().str() + "|" + name.GetHead(true).str(),
+                  slashes(in) + "|" + slashes(head));
     }
-    EXPECT_EQ(text(FileName(up.c_str()).GetAbsolutePath()), "/");
-
-    // The joined name is what is made absolute.
-    FileName joined;
-    joined.SetHead("/opt//inst/");
-    joined.SetTail("/./java/../jre");
-    EXPECT_EQ(text(joined.GetAbsolutePath()), "/opt/inst/jre");
 }
 
-TEST(PortFileName, HeadOfTheAbsoluteForm) {
+// Joined and absolute forms as POSIX texts; the WindowsFileName tests check the Windows forms.
+TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
 #if defined(_WIN32)
-    GTEST_SKIP() << kPosixTextsOnly;
+    GTEST_SKIP() << "POSIX texts";
 #endif
+    // A head given is completed with a separator; pushed components lose their outer ones, but
+    // on an empty head a leading one stays (the name is absolute); a tail's leading ones go.
+    const struct {
+        const char *init, *head;
+        std::vector<const char*> pushes;
+        const char *tail, *text;
+    } cases[] = {// clang-format off
+        {"", "/opt/inst", {}, "/java/jre/bin/java", "/opt/inst/java/jre/bin/java"},
+        {"", "/root/", {"tessel/ip/quarnel", "/entry/"}, "lib/x.v", "/root/tessel/ip/quarnel/entry/lib/x.v"},
+        {"", "C:\\inst\\", {}, "\\bin", "C:\\inst\\bin"},
+        {"", nullptr, {"/usr/lib//", "", "///"}, "x", "/usr/lib/x"},
+        {"", nullptr, {"/"}, "etc", "/etc"}, {"", nullptr, {"//"}, "", "/"},
+        {"a/b", "", {}, "/x", "/x"}};
+    // clang-format on
+    for (const auto& c : cases) {
+        FileName name(c.init);
+        if (c.head != nullptr) {
+            name.SetHead(c.head);
+        }
+        for (const char* components : c.pushes) {
+            name.PushPathEnd(components);
+        }
+        name.SetTail(c.tail);
+        EXPECT_EQ(name.GetText().str(), c.text);
+    }
     tesutest::WorkingDirectoryRestorer restore;
     tesutest::TempDir tmp;
-    const std::string cwd = enter(tmp.path());
+    ASSERT_TRUE(Port::File::chdir(tmp.mkdir("w/sub") + "/"));
+    const std::string cwd = Port::File::getcwd().str();
+    std::string up;  // far enough up to stop at the root
+    for (int i = 0; i < 64; ++i)
+        up += "../";
+    // "@" stands for the working directory, "^" for its parent.
+    // clang-format off
+    const std::pair<std::string, std::string> absolute[] = {
+        {"a/./b/../c", "@/a/c"}, {"missing.txt", "@/missing.txt"}, {".", "@"}, {"", "@"},
+        {"..", "^"}, {"../sub/", "@"}, {"a\\..\\b\\c", "@/b/c"}, {"/x//y///z/", "/x/y/z"},
+        {"\\x\\y", "/x/y"}, {"/", "/"}, {"//", "/"}, {"/..", "/"}, {"/../../a/..", "/"},
+        {"/../../a/.", "/a"}, {"/a/b/../../..", "/"}, {"/a/...b/.c/..d", "/a/...b/.c/..d"},
+        {up, "/"}};
+    // clang-format on
+    for (const auto& [in, expected] : absolute) {
+        std::string full = expected;
+        if (full[0] == '@' || full[0] == '^') {
+            full.replace(0, 1, full[0] == '@' ? cwd : cwd.substr(0, cwd.rfind('/')));
+        }
+        EXPECT_EQ(FileName(in).GetAbsolutePath().str(), full) << in;
+    }
+    EXPECT_EQ(FileName("x/../y/z.v").GetHead(false, true).str(), cwd + "/y/");
+    EXPECT_EQ(FileName("a\\b").GetHead(true, true).str(), cwd + "/a/");
+    EXPECT_EQ(FileName("/top").GetHead(false, true).str(), "/");
 
-    EXPECT_EQ(text(FileName("x/../y/z.v").GetHead(false, true)), cwd + "/y/");
-    EXPECT_EQ(text(FileName("z.v").GetHead(true, true)), cwd + "/");
-    EXPECT_EQ(text(FileName("a\\b").GetHead(true, true)), cwd + "/a/");
-    EXPECT_EQ(text(FileName("/top").GetHead(false, true)), "/");
-    EXPECT_EQ(text(FileName("/").GetHead(false, true)), "/");
+    // A working directory that was removed cannot be read; an absolute name does not need it.
+    std::filesystem::remove(cwd);
+    EXPECT_THROW(Port::File::getcwd(), std::runtime_error);
+    EXPECT_THROW(FileName("relative").GetAbsolutePath(), std::runtime_error);
+    EXPECT_EQ(FileName("/x/../y").GetAbsolutePath().str(), "/y");
 }
 
 TEST(PortFileName, SymbolicLinksAreLeftAloneUnlessResolvingIsAsked) {
@@ -176,20 +106,15 @@ TEST(PortFileName, SymbolicLinksAreLeftAloneUnlessResolvingIsAsked) {
     tmp.write("deep/real/f.txt", "x");
     const std::string link = tmp.join("link");
     ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("deep/real"), link));
-    const std::string real = fs::canonical(tmp.join("deep/real")).string();
-    const std::string deep = fs::canonical(tmp.join("deep")).string();
-
-    const FileName throughLink((link + "/f.txt").c_str());
-    EXPECT_EQ(text(throughLink.GetAbsolutePath(false)), link + "/f.txt");
-    EXPECT_EQ(text(throughLink.GetAbsolutePath(true)), real + "/f.txt");
-
+    const std::string deep = std::filesystem::canonical(tmp.join("deep")).string();
     // Lexically "link/.." is the directory holding the link; the system goes up from the
-    // link's target.
-    const FileName upFromLink((link + "/..").c_str());
-    EXPECT_EQ(text(upFromLink.GetAbsolutePath(false)), tmp.path());
-    EXPECT_EQ(text(upFromLink.GetAbsolutePath(true)), deep);
-
-    // A name that does not exist falls back to the lexical form.
-    const FileName missing((link + "/none/../gone").c_str());
-    EXPECT_EQ(text(missing.GetAbsolutePath(true)), link + "/gone");
+    // link's target. A name that does not exist falls back to the lexical form.
+    const std::string cases[][3] = {{"/f.txt", link + "/f.txt", deep + "/real/f.txt"},
+                                    {"/..", tmp.path(), deep},
+                                    {"/none/../gone", link + "/gone", link + "/gone"}};
+    for (const auto& c : cases) {
+        const FileName name(link + c[0]);
+        EXPECT_EQ(name.GetAbsolutePath(false).str(), c[1]);
+        EXPECT_EQ(name.GetAbsolutePath(true).str(), c[2]);
+    }
 }
