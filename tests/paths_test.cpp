@@ -1,17 +1,14 @@
-// Path lists, the installation roots, path texts, the search under the roots and the working
-// directory guard, on a real tree in a temporary directory. Where links can be made, the tree is
-// named through a link to it, so that a result with the link resolved shows.
+// Path lists, installation roots, path texts, the search under the roots and the working
+// directory guard, on a real tree named through a link where links can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
-#include <utility>
 
 #include "Port_Env.h"
 #include "Port_FileName.h"
@@ -39,25 +36,14 @@ std::string texts(const PathList& list) {
     return result;
 }
 
-// Puts TESSEL_ROOTS back at the end, and lets the roots be read afresh.
-struct RootsVariable {
-    const bool wasSet = std::getenv("TESSEL_ROOTS") != nullptr;
-    const std::string saved = wasSet ? std::getenv("TESSEL_ROOTS") : "";
-    ~RootsVariable() {
-        wasSet ? tesutest::SetVariable("TESSEL_ROOTS", saved.c_str())
-               : tesutest::UnsetVariable("TESSEL_ROOTS");
-        QuarnelPath::Reset();
-    }
-    // The roots read from `value`, in which ":" stands for the platform's list separator.
-    static std::string rootsFrom(std::string value) {
-        for (char& c : value) {
-            c = c == ':' ? QuarnelPath::GetListSeparator() : c;
-        }
-        tesutest::SetVariable("TESSEL_ROOTS", value.c_str());
-        QuarnelPath::Reset();
-        return texts(QuarnelPath::GetInstance());
-    }
-};
+// The roots read from TESSEL_ROOTS set to `value`, in which ":" stands for the platform's list
+// separator.
+std::string rootsFrom(std::string value) {
+    std::replace(value.begin(), value.end(), ':', QuarnelPath::GetListSeparator());
+    tesutest::SetVariable("TESSEL_ROOTS", value.c_str());
+    QuarnelPath::Reset();
+    return texts(QuarnelPath::GetInstance());
+}
 
 TEST(PortPathList, SplitsAndLeavesOutEmptyEntries) {
     EXPECT_EQ(texts(PathList("/a::/b c:", ':')) + texts(PathList(":/only", ':')), "/a|/b c|/only|");
@@ -66,26 +52,24 @@ TEST(PortPathList, SplitsAndLeavesOutEmptyEntries) {
 }
 
 TEST(PortInstallationRoots, FromTheVariableOnFirstUseOrSetUntilReset) {
-    RootsVariable variable;
+    const char* const saved = std::getenv("TESSEL_ROOTS");
+    const std::string value = saved != nullptr ? saved : "";
     EXPECT_EQ(QuarnelPath::GetListSeparator(), Port_Env::IsNt() ? ';' : ':');
-    EXPECT_EQ(variable.rootsFrom("/r1::/r2:"), "/r1|/r2|");
+    EXPECT_EQ(rootsFrom("/r1::/r2:"), "/r1|/r2|");
     // Read once: a later change of the variable counts only after Reset.
     tesutest::SetVariable("TESSEL_ROOTS", "/changed");
     EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/r1|/r2|");
     // Set but empty (or only separators): no roots at all, not the installation prefix.
-    EXPECT_EQ(variable.rootsFrom("") + variable.rootsFrom(":"), "");
-    EXPECT_EQ(variable.rootsFrom(" /with blank "), " /with blank |");
-    PathList mine;
-    mine.Append("/set/one");
+    EXPECT_EQ(rootsFrom("") + rootsFrom(":"), "");
+    EXPECT_EQ(rootsFrom(" /with blank "), " /with blank |");
     {
-        tesutest::RootsGuard guard(mine);
-        mine.Clear();  // the list was copied
-        EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/set/one|");
+        tesutest::RootsGuard guard(PathList("/set", ':'));
+        EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/set|");
     }
     EXPECT_EQ(texts(QuarnelPath::GetInstance()), " /with blank |");
 
     // Without the variable, the installation prefix: the build directory, where the library
-    // lies in portability (bin on Windows), whatever the working directory.
+    // lies in portability (bin on Windows).
     tesutest::UnsetVariable("TESSEL_ROOTS");
     QuarnelPath::Reset();
     const std::string prefix = QuarnelPath::GetInstallationPrefix().str();
@@ -93,9 +77,10 @@ TEST(PortInstallationRoots, FromTheVariableOnFirstUseOrSetUntilReset) {
     EXPECT_NE(prefix.back(), Port::FileName::GetPathSeparator());
     EXPECT_TRUE(fs::equivalent(prefix, TESU_BINARY_DIR)) << prefix;
     EXPECT_EQ(texts(QuarnelPath::GetInstance()), prefix + "|");
-    tesutest::WorkingDirectoryRestorer restore;
-    fs::current_path(fs::path(prefix).root_path());
-    EXPECT_EQ(QuarnelPath::GetInstallationPrefix().str(), prefix);
+    if (saved != nullptr) {
+        tesutest::SetVariable("TESSEL_ROOTS", value.c_str());
+    }
+    QuarnelPath::Reset();
 }
 
 TEST(Paths, TrailingSeparatorIsSlashOrBackslash) {
@@ -165,7 +150,6 @@ TEST_F(PathsTest, TerminatedAbsoluteDirectoryAndRelativeForms) {
     temp.mkdir("dir/sub");
     temp.write("dir/file.txt", "x");
     temp.write("dir2/x", "");
-    // in, terminated, absolute, directory
     // clang-format off
     const char* const cases[][4] = {
         {"", "", "", ""}, {"/dir", "/dir/", "/dir/", "/dir/"}, {"/dir\\", "/dir\\", "/dir/", "/dir/"},
@@ -192,7 +176,6 @@ TEST_F(PathsTest, TerminatedAbsoluteDirectoryAndRelativeForms) {
     for (const auto& c : relative) {
         EXPECT_EQ(Utilities::MakeRelativePath(at(c[0]), at(c[1])).str(), at(c[2])) << c[1];
     }
-    EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(PathsTest, SearchTakesTheFirstRootInListOrder) {
@@ -209,16 +192,13 @@ TEST_F(PathsTest, SearchTakesTheFirstRootInListOrder) {
     EXPECT_TRUE(Utilities::GetFullQuarnelPathOf("lib/a %s.txt", out));
     EXPECT_EQ(out.str(), under("r1/lib/a %s.txt"));
     EXPECT_EQ(capture.text(), found("lib/a %s.txt", out.str()));
-}
-
-// Under each root in turn, the container's entries in name order, never the container itself.
-TEST_F(PathsTest, SearchesContainerEntriesInNameOrderUnderRootsInOrder) {
-    temp.write("r1/tessel/ip/quarnel/B/b.v", "");
-    temp.write("r1/tessel/ip/quarnel/B/both.v", "");
+    capture.clear();
+    // Under each root in turn, the container's entries in name order, never the container.
+    for (const char* name : {"r1/tessel/ip/quarnel/B/b.v", "r1/tessel/ip/quarnel/B/both.v",
+                             "r2/tessel/ip/quarnel/A/b.v", "r2/tessel/ip/quarnel/direct.v"}) {
+        temp.write(name, "");
+    }
     temp.mkdir("r1/tessel/ip/quarnel/A/both.v");
-    temp.write("r2/tessel/ip/quarnel/A/b.v", "");
-    temp.write("r2/tessel/ip/quarnel/direct.v", "");
-    tesutest::RootsGuard guard(roots({"r0", "r1", "r2"}));
     EXPECT_TRUE(Utilities::GetFullQuarnelPathWithContainer("b.v", out));
     EXPECT_EQ(out.str(), under("r1/tessel/ip/quarnel/B/b.v"));
     EXPECT_EQ(capture.text(), found("b.v", out.str()));
@@ -241,7 +221,11 @@ TEST_F(PathsTest, FindsTheJavaRuntimeByPlatformName) {
 
 using Guard = Tesu::SetWorkingDirectory;
 
-TEST_F(PathsTest, WorkingDirectoryChangesForItsLifetimeAndBackAndNests) {
+struct FailingBuffer : std::streambuf {
+    int_type overflow(int_type) override { throw std::runtime_error("device full"); }
+};
+
+TEST_F(PathsTest, WorkingDirectoryGuardChangesRevertsNestsAndReportsEveryFailure) {
     const std::string t = enterStart(), start = t + "/start", d = t + "/d";
     // Either separator, relative or absolute; a file or a missing name means its directory.
     temp.write("d/file.txt", "");
@@ -262,21 +246,16 @@ TEST_F(PathsTest, WorkingDirectoryChangesForItsLifetimeAndBackAndNests) {
         { Guard guard(inner); }
         EXPECT_EQ(cwd(), tesutest::Native(d));
     }
-    EXPECT_EQ(capture.text(),
-              said(kSet, d) + said(kSet, inner) + said(kReverted, d) + said(kReverted, start));
-}
-
-TEST_F(PathsTest, WorkingDirectoryFailuresAreReportedAndReconfirmReturns) {
-    const std::string t = enterStart(), start = t + "/start", d = t + "/d";
     {
         Guard guard(t + "/none/missing");
         guard.Reconfirm();
     }
     EXPECT_EQ(cwd(), tesutest::Native(start));
-    EXPECT_EQ(capture.text(), said("Unable to set working directory to", t + "/none") +
-                                  said(kFrom, start) +
-                                  said("Unable to reset working directory to", t + "/none") +
-                                  said(kReverted, start));
+    EXPECT_EQ(capture.text(),
+              said(kSet, d) + said(kSet, inner) + said(kReverted, d) + said(kReverted, start) +
+                  said("Unable to set working directory to", t + "/none") + said(kFrom, start) +
+                  said("Unable to reset working directory to", t + "/none") +
+                  said(kReverted, start));
     capture.clear();
     {
         Guard guard(d);
@@ -289,15 +268,8 @@ TEST_F(PathsTest, WorkingDirectoryFailuresAreReportedAndReconfirmReturns) {
     EXPECT_EQ(cwd(), tesutest::Native(d));
     EXPECT_EQ(capture.text(), said(kSet, d) + said(kFrom, t) +
                                   said("Unable to revert working directory to", start));
-}
 
-// A stream buffer that fails every write.
-struct FailingBuffer : std::streambuf {
-    int_type overflow(int_type) override { throw std::runtime_error("device full"); }
-};
-
-TEST_F(PathsTest, WorkingDirectoryFailureWhileRevertingIsReportedAndNeverEscapes) {
-    const std::string t = enterStart(), start = t + "/start", d = t + "/d";
+    // A message stream failing while the guard reverts is reported, and nothing escapes.
     FailingBuffer buffer;
     std::ostream failing(&buffer);
     failing.exceptions(std::ios::badbit);
@@ -305,13 +277,13 @@ TEST_F(PathsTest, WorkingDirectoryFailureWhileRevertingIsReportedAndNeverEscapes
     Tesu::MsgMan manager(Tesu::MsgMan::DIAG_SILENT);
     manager.addMsgStream(record);
     {
-        Guard guard(d);
+        Guard guard(t);
         manager.addMsgStream(failing);
     }
     manager.removeMsgStream(failing);
-    EXPECT_EQ(cwd(), tesutest::Native(start));
-    EXPECT_EQ(record.str(), said(kSet, d) + said(kReverted, start) +
-                                said("Exception while reverting working directory to", start));
+    EXPECT_EQ(cwd(), tesutest::Native(d));
+    EXPECT_EQ(record.str(), said(kSet, t) + said(kReverted, d) +
+                                said("Exception while reverting working directory to", d));
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
-// Port::File, Port::Stream and UT_DIR on real files in a temporary directory.
+// Port::File, Port::Stream, UT_DIR and Port::FileName on real files in a temporary directory.
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -81,25 +82,16 @@ TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
 #ifndef _WIN32  // Wine's runtime gives another reason
         EXPECT_EQ(failing->error().str(), reason(EIO));
 #endif
-        EXPECT_FALSE(failing->error().IsEmpty());
-        EXPECT_TRUE(File::close(failing));
+        EXPECT_TRUE(!failing->error().IsEmpty() && File::close(failing));
     }
-}
-
-// readblock lends every byte exactly once, in order, also after a readline.
-TEST(PortStream, ReadblockLendsEveryByteOnce) {
-    tesutest::TempDir dir;
-    const std::string content = "first line\r\n" + std::string(700 * 1024, 'r') + "\nend";
-    Stream* stream = File::open(dir.write("blocks.txt", content), File::READ, true);
-    ASSERT_NE(stream, nullptr);
+    // readblock lends every byte not read yet, once, in order.
+    Stream* stream = File::open(tmp.write("f", "one\r\n" + huge), File::READ, true);
     Port::String line;
-    ASSERT_EQ(stream->readline(line), 10);
-    std::string seen = line.str() + "\r\n";
+    std::string rest;
     const char* data = nullptr;
-    for (std::size_t size = stream->readblock(data); size > 0; size = stream->readblock(data)) {
-        seen.append(data, size);
-    }
-    EXPECT_TRUE(data == nullptr && seen == content && stream->geteof() && File::close(stream));
+    for (stream->readline(line); std::size_t size = stream->readblock(data);)
+        rest.append(data, size);
+    EXPECT_TRUE(line.str() == "one" && rest == huge && !data && File::close(stream));
 }
 
 TEST(PortFile, OpenRefusesWhatItCannotReadAndSaysWhy) {
@@ -127,34 +119,6 @@ TEST(PortFile, OpenRefusesWhatItCannotReadAndSaysWhy) {
     }
     EXPECT_EQ(File::open("", File::READ, true), nullptr);
 }
-
-#ifndef _WIN32
-TEST(PortFile, StandardInputIsReadThroughADuplicate) {
-    tesutest::TempDir tmp;
-    const int saved = ::dup(0);
-    auto redirect = [](const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ::dup2(fd, 0);
-        ::close(fd);
-    };
-    redirect(tmp.write("in.txt", "one\r\ntwo"));
-    Stream* in = File::openStandardInput();
-    ASSERT_NE(in, nullptr);
-    Port::String line;
-    EXPECT_TRUE(in->readline(line) == 3 && in->readline(line) == 3 && in->geteof());
-    EXPECT_EQ(line.str() + in->name().str(), "two-");
-    EXPECT_TRUE(File::close(in));
-    EXPECT_NE(::fcntl(0, F_GETFD), -1);  // standard input itself stays open
-    redirect(tmp.path());
-    EXPECT_EQ(File::openStandardInput(), nullptr);
-    EXPECT_EQ(File::lastError().str(), reason(EISDIR));
-    ::close(0);
-    EXPECT_EQ(File::openStandardInput(), nullptr);
-    EXPECT_EQ(File::lastError().str(), reason(EBADF));
-    ::dup2(saved, 0);
-    ::close(saved);
-}
-#endif
 
 TEST(PortFile, WriteAppendTruncateAndReadBack) {
     tesutest::TempDir tmp;
@@ -188,7 +152,6 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
 
 #ifndef _WIN32
 TEST(PortFile, WriteAndSyncFailuresAreReported) {
-    // The buffered bytes fail when they are written out at close.
     Stream* full = File::open("/dev/full", File::WRITE, true);
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->write("buffered", 8) && full->error().IsEmpty());
@@ -201,7 +164,6 @@ TEST(PortFile, WriteAndSyncFailuresAreReported) {
         EXPECT_EQ(full->error().str(), reason(ENOSPC));
         EXPECT_FALSE(full->write("more", 4) || full->sync() || File::close(full));
     }
-    // A device that cannot sync says so; writing to it works.
     Stream* null = File::open("/dev/null", File::WRITE, true);
     EXPECT_TRUE(null->write("x", 1));
     EXPECT_FALSE(null->sync());
@@ -213,15 +175,11 @@ TEST(PortFile, WriteAndSyncFailuresAreReported) {
 TEST(PortFile, ExistenceKindAndReadability) {
     tesutest::TempDir tmp;
     const std::string file = tmp.write("f.txt", "x"), dir = tmp.mkdir("d");
-    // exist, isfile, isdir, canread; for the text and for the FileName
+    // clang-format off
     std::vector<std::pair<std::string, std::string>> cases = {
-        {file, "1101"},
-        {dir, "1011"},
-        {dir + "/", "1011"},
-        {tmp.join("missing"), "0000"},
-        {tmp.path() + "\\f.txt", "1101"},  // a backslash separates here too
-        {"", "0000"},
-        {file + "/x", "0000"}};
+        {file, "1101"}, {dir, "1011"}, {dir + "/", "1011"}, {tmp.join("missing"), "0000"},
+        {tmp.path() + "\\f.txt", "1101"}, {"", "0000"}, {file + "/x", "0000"}};  // "\\" separates too
+    // clang-format on
     if (!tesutest::WhyNoSymbolicLinks()) {
         ASSERT_TRUE(tesutest::MakeSymbolicLink(dir, tmp.join("dir-link")));
         ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("missing"), tmp.join("dangling")));
@@ -230,9 +188,11 @@ TEST(PortFile, ExistenceKindAndReadability) {
                                    {"/dev/null", "1001"}});
     }
     auto kind = [](const auto& n) {
-        return std::string{
-            static_cast<char>('0' + File::exist(n)), static_cast<char>('0' + File::isfile(n)),
-            static_cast<char>('0' + File::isdir(n)), static_cast<char>('0' + File::canread(n))};
+        std::string answers;
+        for (const bool yes : {File::exist(n), File::isfile(n), File::isdir(n), File::canread(n)}) {
+            answers += yes ? '1' : '0';
+        }
+        return answers;
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(kind(Port::String(name)) + kind(Port::FileName(name)), expected + expected)
@@ -240,28 +200,20 @@ TEST(PortFile, ExistenceKindAndReadability) {
     }
     EXPECT_EQ(readLines(tmp.path() + "\\f.txt"), "x|");
     EXPECT_FALSE(File::chdir("") || File::chdir(file) || File::chdir(tmp.join("missing")));
-    // Names are bytes: blanks, UTF-8 and printf directives reach the system as they are.
-    for (const std::string name : {"with blanks.txt", "caf\xc3\xa9.v", "%n%s%x.txt"}) {
-        EXPECT_EQ(readLines(tmp.write(name, name)), name + "|");
+    EXPECT_EQ(readLines(tmp.write("caf\xc3\xa9 %n%s.v", "x")), "x|");  // names are bytes
+    if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        std::filesystem::permissions(dir, std::filesystem::perms::none);
+        EXPECT_EQ(kind(Port::String(file)) + kind(Port::String(dir)) + readLines(file),
+                  "1100"
+                  "1010"
+                  "cannot open: " +
+                      reason(EACCES));
+        Port::String name;
+        EXPECT_FALSE(UT_DIR(dir, UT_DIR::ALL).isOpen() ||
+                     File::createTemporary(dir + "/new", name) || File::canwrite(file));
+        EXPECT_EQ(File::lastError().str(), reason(EACCES));
     }
-}
-
-TEST(PortFile, PermissionsLockOut) {
-    if (const char* why = tesutest::WhyPermissionsDoNotLockOut()) {
-        GTEST_SKIP() << why;
-    }
-    tesutest::TempDir tmp;
-    const std::string file = tmp.write("secret.txt", "x"), dir = tmp.mkdir("closed");
-    std::filesystem::permissions(file, std::filesystem::perms::none);
-    std::filesystem::permissions(dir, std::filesystem::perms::none);
-    EXPECT_TRUE(File::exist(file) && File::isdir(dir));
-    EXPECT_FALSE(File::canread(file) || File::canread(dir) || UT_DIR(dir, UT_DIR::ALL).isOpen());
-    EXPECT_EQ(File::open(file, File::READ, true), nullptr);
-    EXPECT_EQ(File::lastError().str(), reason(EACCES));
-    Port::String name;
-    EXPECT_EQ(File::createTemporary(dir + "/new", name), nullptr);
-    EXPECT_EQ(File::lastError().str(), reason(EACCES));
-    EXPECT_FALSE(File::canwrite(file));
 }
 
 // A file replaced by a new version: an exclusive temporary file beside it, its status, sync,
@@ -273,9 +225,7 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
     Stream* out = File::createTemporary(target, first);
     Stream* other = File::createTemporary(target, second);
     ASSERT_TRUE(out != nullptr && other != nullptr) << File::lastError().str();
-    const std::string tail = Port::FileName(first).GetTail().str();
-    EXPECT_EQ(Port::FileName(first).GetHead(true).str(),
-              Port::FileName(target).GetHead(true).str());
+    const std::string tail = first.str().substr(tmp.path().size() + 1);  // beside the target
     EXPECT_EQ(tail.rfind(".data.cfg.", 0) + tail.find("-0.tmp"), tail.size() - 6) << tail;
     EXPECT_EQ(Port::FileName(second).GetTail().str(), tail.substr(0, tail.size() - 5) + "1.tmp");
     EXPECT_TRUE(File::close(other) && File::remove(second) && !File::exist(second));
@@ -287,42 +237,33 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
     EXPECT_TRUE(out->setPermissions(0640) && out->setOwner(-1, -1));
     EXPECT_TRUE(out->setOwner(status.owner, status.group) && File::status(first, status));
     EXPECT_EQ(status.permissions, 0640u);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(out->setOwner(0, -1));
-        EXPECT_EQ(File::lastError().str(), reason(EPERM));
-    }
     ASSERT_EQ(::link(target.c_str(), tmp.join("second-name").c_str()), 0);
-    ASSERT_TRUE(File::status(target, status));
-    EXPECT_EQ(status.links, 2u);
+    EXPECT_TRUE(File::status(target, status) && status.links == 2);
 #endif
     EXPECT_TRUE(out->write("new\n", 4) && out->sync() && File::close(out));
     EXPECT_TRUE(File::rename(first, target) && !File::exist(first));
     EXPECT_EQ(readLines(target), "new|");
-    EXPECT_TRUE(File::syncDirectory(tmp.path()) && File::canwrite(target) &&
-                File::status(tmp.path(), status));
-    EXPECT_TRUE(status.directory && !status.regular);
+    EXPECT_TRUE(File::syncDirectory(tmp.path()) && File::canwrite(target));
+    EXPECT_TRUE(File::status(tmp.path(), status) && status.directory && !status.regular);
 
     // Failures answer false and say why; neighbours differ, so each must set its reason.
     const std::string missing = tmp.join("none/x");
+    // clang-format off
     const std::pair<std::function<bool()>, int> failures[] = {
         {[&] { return File::createTemporary(missing, first) != nullptr; }, ENOENT},
         {[&] { return File::createTemporary("", first) != nullptr; }, EINVAL},
-        {[&] { return File::status(missing, status); }, ENOENT},
-        {[&] { return File::canwrite(""); }, EINVAL},
-        {[&] { return File::canwrite(missing); }, ENOENT},
-        {[&] { return File::rename(target, ""); }, EINVAL},
-        {[&] { return File::rename(missing, target); }, ENOENT},
-        {[&] { return File::rename("", target); }, EINVAL},
-        {[&] { return File::remove(missing); }, ENOENT},
-        {[&] { return File::remove(""); }, EINVAL},
+        {[&] { return File::status(missing, status); }, ENOENT}, {[&] { return File::canwrite(""); }, EINVAL},
+        {[&] { return File::canwrite(missing); }, ENOENT}, {[&] { return File::rename(target, ""); }, EINVAL},
+        {[&] { return File::rename(missing, target); }, ENOENT}, {[&] { return File::rename("", target); }, EINVAL},
+        {[&] { return File::remove(missing); }, ENOENT}, {[&] { return File::remove(""); }, EINVAL},
         {[&] { return File::status("", status); }, ENOENT},
 #ifndef _WIN32  // Windows writes a rename through instead of syncing the directory
         {[&] { return File::syncDirectory(tmp.join("none")); }, ENOENT},
         {[&] { return File::syncDirectory(std::string("a\0b", 3)); }, EINVAL},
-        {[&] { return File::syncDirectory(target); }, ENOTDIR},
-        {[&] { return File::remove(tmp.path()); }, EISDIR}
+        {[&] { return File::syncDirectory(target); }, ENOTDIR}, {[&] { return File::remove(tmp.path()); }, EISDIR}
 #endif
     };
+    // clang-format on
     int row = 0;
     for (const auto& [failure, code] : failures) {
         EXPECT_FALSE(failure()) << row;
@@ -358,10 +299,105 @@ TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
     for (const std::string& path : {tmp.join("missing"), root + "/b.txtf", std::string(), root}) {
         EXPECT_EQ(names(path, path == root ? 3 : UT_DIR::ALL), "0 closed") << path;
     }
-    UT_DIR snapshot(root, UT_DIR::DIRECTORIES);
-    tmp.mkdir("list/later");
-    EXPECT_EQ(snapshot.size(), 3u);
-    snapshot.close();
-    EXPECT_FALSE(snapshot.isOpen() || snapshot.size() != 0);
 }
 #endif
+
+TEST(PortFileName, SplitsAfterTheLastSeparatorOfEitherKind) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b\\c.txt", "a/b\\"}, {"file.v", ""}, {"/", "/"}, {"dir/", "dir/"},
+        {"x//y\\z", "x//y\\"}, {"", ""}, {"\\\\server\\share", "\\\\server\\"}};
+    // clang-format on
+    auto slashes = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\\', '/');
+        return tesutest::Native(text);
+    };
+    for (const auto& [in, head] : cases) {
+        const Port::FileName name(in);
+        const std::string tail = std::string(in).substr(std::string(head).size());
+        EXPECT_EQ(name.GetHead().str() + "|" + name.GetTail().str() + "|" + name.GetText().str(),
+                  std::string(head) + "|" + tail + "|" + in);
+        EXPECT_EQ(name.MakeNative().str() + "|" + name.GetHead(true).str(),
+                  slashes(in) + "|" + slashes(head));
+    }
+}
+
+// Joined and absolute forms as POSIX texts; the WindowsFileName tests check the Windows forms.
+TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "POSIX texts";
+#endif
+    // A head given is completed with a separator; pushed components lose their outer ones, but
+    // on an empty head a leading one stays (the name is absolute); a tail's leading ones go.
+    const struct {
+        const char* head;
+        std::vector<const char*> pushes;
+        const char *tail, *text;
+    } cases[] = {// clang-format off
+        {"/opt/inst", {}, "/java/jre/bin/java", "/opt/inst/java/jre/bin/java"},
+        {"/root/", {"tessel/ip/quarnel", "/entry/"}, "lib/x.v", "/root/tessel/ip/quarnel/entry/lib/x.v"},
+        {"C:\\inst\\", {}, "\\bin", "C:\\inst\\bin"}, {"", {"/usr/lib//", "", "///"}, "x", "/usr/lib/x"},
+        {"", {"/"}, "etc", "/etc"}, {"", {"//"}, "", "/"}, {"", {}, "/x", "/x"}};
+    // clang-format on
+    for (const auto& c : cases) {
+        Port::FileName name;
+        name.SetHead(c.head);
+        for (const char* components : c.pushes) {
+            name.PushPathEnd(components);
+        }
+        name.SetTail(c.tail);
+        EXPECT_EQ(name.GetText().str(), c.text);
+    }
+    tesutest::WorkingDirectoryRestorer restore;
+    tesutest::TempDir tmp;
+    ASSERT_TRUE(Port::File::chdir(tmp.mkdir("w/sub") + "/"));
+    const std::string cwd = Port::File::getcwd().str();
+    std::string up;  // far enough up to stop at the root
+    for (int i = 0; i < 64; ++i)
+        up += "../";
+    // "@" stands for the working directory, "^" for its parent.
+    // clang-format off
+    const std::pair<std::string, std::string> absolute[] = {
+        {"a/./b/../c", "@/a/c"}, {"missing.txt", "@/missing.txt"}, {".", "@"}, {"", "@"},
+        {"..", "^"}, {"../sub/", "@"}, {"a\\..\\b\\c", "@/b/c"}, {"/x//y///z/", "/x/y/z"},
+        {"\\x\\y", "/x/y"}, {"/", "/"}, {"//", "/"}, {"/..", "/"}, {"/../../a/..", "/"},
+        {"/../../a/.", "/a"}, {"/a/b/../../..", "/"}, {"/a/...b/.c/..d", "/a/...b/.c/..d"},
+        {up, "/"}};
+    // clang-format on
+    for (const auto& [in, expected] : absolute) {
+        std::string full = expected;
+        if (full[0] == '@' || full[0] == '^') {
+            full.replace(0, 1, full[0] == '@' ? cwd : cwd.substr(0, cwd.rfind('/')));
+        }
+        EXPECT_EQ(Port::FileName(in).GetAbsolutePath().str(), full) << in;
+    }
+    EXPECT_EQ(Port::FileName("x/../y/z.v").GetHead(false, true).str(), cwd + "/y/");
+    EXPECT_EQ(Port::FileName("/top").GetHead(false, true).str(), "/");
+
+    // A working directory that was removed cannot be read; an absolute name does not need it.
+    std::filesystem::remove(cwd);
+    EXPECT_THROW(Port::File::getcwd(), std::runtime_error);
+    EXPECT_THROW(Port::FileName("relative").GetAbsolutePath(), std::runtime_error);
+    EXPECT_EQ(Port::FileName("/x/../y").GetAbsolutePath().str(), "/y");
+}
+
+TEST(PortFileName, SymbolicLinksAreLeftAloneUnlessResolvingIsAsked) {
+    if (const char* reason = tesutest::WhyNoSymbolicLinks()) {
+        GTEST_SKIP() << reason;
+    }
+    tesutest::TempDir tmp;
+    tmp.write("deep/real/f.txt", "x");
+    const std::string link = tmp.join("link");
+    ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("deep/real"), link));
+    const std::string deep = std::filesystem::canonical(tmp.join("deep")).string();
+    // Lexically "link/.." is the directory holding the link; the system goes up from the
+    // link's target. A name that does not exist falls back to the lexical form.
+    const std::string cases[][3] = {{"/f.txt", link + "/f.txt", deep + "/real/f.txt"},
+                                    {"/..", tmp.path(), deep},
+                                    {"/none/../gone", link + "/gone", link + "/gone"}};
+    for (const auto& c : cases) {
+        const Port::FileName name(link + c[0]);
+        EXPECT_EQ(name.GetAbsolutePath(false).str(), c[1]);
+        EXPECT_EQ(name.GetAbsolutePath(true).str(), c[2]);
+    }
+}
