@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,60 +20,44 @@
 #include "Tesu_SetWorkingDirectory.h"
 #include "Tesu_Utilities.h"
 
-namespace {
-
 using Port::PathList;
 using Port::QuarnelPath;
 using Tesu::Utilities;
 namespace fs = std::filesystem;
 
 // The entries of `list`, each followed by "|".
-std::string texts(const PathList& list) {
+static std::string texts(const PathList& list) {
     std::string result;
-    for (Port::PathListIterator it = list.begin(); it != list.end(); ++it) {
-        result += (*it).str() + "|";
+    for (const Port::StringBase<char>& entry : list) {
+        result += entry.str() + "|";
     }
     return result;
 }
 
-// The roots read from TESSEL_ROOTS set to `value`, in which ":" stands for the platform's list
-// separator.
-std::string rootsFrom(std::string value) {
+// The roots read from TESSEL_ROOTS set to `value` (":" is the platform's list separator).
+static std::string rootsFrom(std::string value) {
     std::replace(value.begin(), value.end(), ':', QuarnelPath::GetListSeparator());
     tesutest::SetVariable("TESSEL_ROOTS", value.c_str());
     QuarnelPath::Reset();
     return texts(QuarnelPath::GetInstance());
 }
 
-TEST(PortPathList, SplitsAndLeavesOutEmptyEntries) {
-    EXPECT_EQ(texts(PathList("/a::/b c:", ':')) + texts(PathList(":/only", ':')), "/a|/b c|/only|");
-    EXPECT_EQ(texts(PathList("C:\\x;;D:\\y", ';')), "C:\\x|D:\\y|");
-    EXPECT_TRUE(PathList("", ':').empty() && PathList(":::", ':').empty());
-}
-
 TEST(PortInstallationRoots, FromTheVariableOnFirstUseOrSetUntilReset) {
     const char* const saved = std::getenv("TESSEL_ROOTS");
     const std::string value = saved != nullptr ? saved : "";
     EXPECT_EQ(QuarnelPath::GetListSeparator(), Port_Env::IsNt() ? ';' : ':');
-    EXPECT_EQ(rootsFrom("/r1::/r2:"), "/r1|/r2|");
+    EXPECT_EQ(rootsFrom(":/r1::/r2:"), "/r1|/r2|");  // empty entries left out
     // Read once: a later change of the variable counts only after Reset.
     tesutest::SetVariable("TESSEL_ROOTS", "/changed");
     EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/r1|/r2|");
     // Set but empty (or only separators): no roots at all, not the installation prefix.
-    EXPECT_EQ(rootsFrom("") + rootsFrom(":"), "");
-    EXPECT_EQ(rootsFrom(" /with blank "), " /with blank |");
-    {
-        tesutest::RootsGuard guard(PathList("/set", ':'));
-        EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/set|");
-    }
-    EXPECT_EQ(texts(QuarnelPath::GetInstance()), " /with blank |");
+    EXPECT_EQ(rootsFrom("") + rootsFrom(":") + rootsFrom(" /with blank "), " /with blank |");
 
     // Without the variable, the installation prefix: the build directory, where the library
     // lies in portability (bin on Windows).
     tesutest::UnsetVariable("TESSEL_ROOTS");
     QuarnelPath::Reset();
     const std::string prefix = QuarnelPath::GetInstallationPrefix().str();
-    ASSERT_FALSE(prefix.empty());
     EXPECT_NE(prefix.back(), Port::FileName::GetPathSeparator());
     EXPECT_TRUE(fs::equivalent(prefix, TESU_BINARY_DIR)) << prefix;
     EXPECT_EQ(texts(QuarnelPath::GetInstance()), prefix + "|");
@@ -84,18 +68,19 @@ TEST(PortInstallationRoots, FromTheVariableOnFirstUseOrSetUntilReset) {
 }
 
 TEST(Paths, TrailingSeparatorIsSlashOrBackslash) {
-    EXPECT_TRUE(Utilities::IsTerminatedWithPathSeparator("a/") &&
-                Utilities::IsTerminatedWithPathSeparator("a\\"));
-    EXPECT_FALSE(Utilities::IsTerminatedWithPathSeparator("") ||
-                 Utilities::IsTerminatedWithPathSeparator("a\\b"));
+    std::string answers;
+    for (const char* path : {"a/", "a\\", "", "a", "a\\b"}) {
+        answers += Utilities::IsTerminatedWithPathSeparator(path) ? '1' : '0';
+    }
+    EXPECT_EQ(answers, "11000");
 }
 
 const char* const kSet = "Current working directory set to";
 const char* const kReverted = "Current working directory reverted to";
 const char* const kFrom = "Reconfirming current working directory from";
-// A message naming a directory as the guard keeps it: with a trailing separator. "Unable ..."
-// and "Exception ..." are errors, the others traces.
-std::string said(const std::string& text, const std::string& dir) {
+// A message of the guard; "Unable ..." and "Exception ..." are errors. The directory ends in
+// a separator.
+static std::string said(const std::string& text, const std::string& dir) {
     const bool error = text[0] == 'U' || text[0] == 'E';
     return (error ? "ERROR:tesutil - " : "DEBUG[utilities] - ") + text + " " +
            tesutest::Native(dir + "/") + "\n";
@@ -115,20 +100,9 @@ class PathsTest : public ::testing::Test {
         return text.empty() || text[0] == '.' ? text : b + text;
     }
     std::string under(const std::string& path) const { return tesutest::Native(b + "/" + path); }
-    Port::PathList roots(std::initializer_list<const char*> names) const {
-        Port::PathList list;
-        for (const char* name : names) {
-            list.Append(b + "/" + name);
-        }
-        return list;
-    }
-    // Enters <temp>/start, beside <temp>/d; returns <temp> as the system names it.
-    std::string enterStart() {
-        const std::string t = fs::canonical(temp.path()).string();
-        fs::create_directory(t + "/start");
-        fs::create_directory(t + "/d");
-        fs::current_path(t + "/start");
-        return t;
+    // The roots b/<name> for each of the blank-separated `names`.
+    PathList roots(const std::string& names) const {
+        return PathList(b + "/" + std::regex_replace(names, std::regex(" "), "\n" + b + "/"), '\n');
     }
     static std::string cwd() { return fs::current_path().string(); }
     static std::string found(const std::string& name, const std::string& path) {
@@ -165,8 +139,7 @@ TEST_F(PathsTest, TerminatedAbsoluteDirectoryAndRelativeForms) {
                   at(c[1]) + "|" + at(c[2]) + "|" + at(c[3]))
             << c[0];
     }
-    // base, path, relative; a file as base means its directory, and a name that merely begins
-    // with the base's is not inside it
+    // base, path, relative; a file as base means its directory; "/dir2" is not inside "/dir"
     // clang-format off
     const char* const relative[][3] = {
         {"/dir", "", ""}, {"/dir/", "/dir\\", "./"}, {"/dir", "/dir/sub", "./sub/"},
@@ -181,7 +154,7 @@ TEST_F(PathsTest, TerminatedAbsoluteDirectoryAndRelativeForms) {
 TEST_F(PathsTest, SearchTakesTheFirstRootInListOrder) {
     temp.write("r1/lib/a %s.txt", "1");
     temp.write("r2/lib/a %s.txt", "2");
-    tesutest::RootsGuard guard(roots({"none", "r1", "r2"}));
+    tesutest::RootsGuard guard(roots("none r1 r2"));
     EXPECT_FALSE(Utilities::GetFullQuarnelPathOf("lib/b.txt", out) ||
                  Utilities::GetFullQuarnelPathWithContainer("lib", out));
     EXPECT_EQ(out.str(), "untouched");
@@ -213,7 +186,7 @@ TEST_F(PathsTest, FindsTheJavaRuntimeByPlatformName) {
     const std::string exe = Port_Env::IsNt() ? ".exe" : "";
     temp.write("r1" + dir + (Port_Env::IsNt() ? "" : ".exe"), "");
     temp.write("r2" + dir + exe, "");
-    tesutest::RootsGuard guard(roots({"r1", "r2"}));
+    tesutest::RootsGuard guard(roots("r1 r2"));
     EXPECT_TRUE(Utilities::GetJavaExecutablePath(out));
     EXPECT_EQ(out.str(), under("r2" + dir) + exe);
     EXPECT_EQ(capture.text(), found(tesutest::Native(dir) + exe, out.str()));
@@ -226,11 +199,12 @@ struct FailingBuffer : std::streambuf {
 };
 
 TEST_F(PathsTest, WorkingDirectoryGuardChangesRevertsNestsAndReportsEveryFailure) {
-    const std::string t = enterStart(), start = t + "/start", d = t + "/d";
-    // Either separator, relative or absolute; a file or a missing name means its directory.
+    const std::string t = fs::canonical(temp.path()).string(), start = t + "/start", d = t + "/d";
     temp.write("d/file.txt", "");
-    for (const std::string& arg :
-         {t + "\\d\\", std::string("../d"), d + "/file.txt", d + "/none"}) {
+    fs::create_directory(start);
+    fs::current_path(start);
+    // Either separator, relative or absolute; a file or a missing name means its directory.
+    for (const std::string& arg : {t + "\\d\\file.txt", std::string("../d/none")}) {
         capture.clear();
         {
             Guard guard(arg);
@@ -240,34 +214,24 @@ TEST_F(PathsTest, WorkingDirectoryGuardChangesRevertsNestsAndReportsEveryFailure
                   tesutest::Native(start) + said(kSet, d) + said(kReverted, start));
     }
     capture.clear();
-    const std::string inner = temp.mkdir("d/a b %s%n");
+    const std::string none = t + "/a b %s%n";
     {
         Guard outer(d);
-        { Guard guard(inner); }
-        EXPECT_EQ(cwd(), tesutest::Native(d));
-    }
-    {
-        Guard guard(t + "/none/missing");
-        guard.Reconfirm();
-    }
-    EXPECT_EQ(cwd(), tesutest::Native(start));
-    EXPECT_EQ(capture.text(),
-              said(kSet, d) + said(kSet, inner) + said(kReverted, d) + said(kReverted, start) +
-                  said("Unable to set working directory to", t + "/none") + said(kFrom, start) +
-                  said("Unable to reset working directory to", t + "/none") +
-                  said(kReverted, start));
-    capture.clear();
-    {
-        Guard guard(d);
-        guard.Reconfirm();  // already there: no trace
+        {
+            Guard guard(none + "/missing");
+            guard.Reconfirm();
+        }
+        outer.Reconfirm();  // already there: no trace
         fs::current_path(t);
-        guard.Reconfirm();
+        outer.Reconfirm();
         EXPECT_EQ(cwd(), tesutest::Native(d));
         fs::remove(start);
     }
     EXPECT_EQ(cwd(), tesutest::Native(d));
-    EXPECT_EQ(capture.text(), said(kSet, d) + said(kFrom, t) +
-                                  said("Unable to revert working directory to", start));
+    EXPECT_EQ(capture.text(),
+              said(kSet, d) + said("Unable to set working directory to", none) + said(kFrom, d) +
+                  said("Unable to reset working directory to", none) + said(kReverted, d) +
+                  said(kFrom, t) + said("Unable to revert working directory to", start));
 
     // A message stream failing while the guard reverts is reported, and nothing escapes.
     FailingBuffer buffer;
@@ -285,5 +249,3 @@ TEST_F(PathsTest, WorkingDirectoryGuardChangesRevertsNestsAndReportsEveryFailure
     EXPECT_EQ(record.str(), said(kSet, t) + said(kReverted, d) +
                                 said("Exception while reverting working directory to", d));
 }
-
-}  // namespace

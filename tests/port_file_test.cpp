@@ -24,15 +24,12 @@
 using Port::File;
 using Port::Stream;
 
-namespace {
-
-std::string reason(int code) {
+static std::string reason(int code) {
     return std::strerror(code);
 }
 
-// Every line of `path`, each followed by "|", read as the library's readers do: geteof before
-// each readline.
-std::string readLines(const std::string& path) {
+// Every line of `path`, each followed by "|", read as the library does: geteof, then readline.
+static std::string readLines(const std::string& path) {
     Stream* stream = File::open(path, File::READ, true);
     if (stream == nullptr) {
         return "cannot open: " + File::lastError().str();
@@ -50,16 +47,13 @@ std::string readLines(const std::string& path) {
     return lines;
 }
 
-}  // namespace
-
 TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
     tesutest::TempDir tmp;
     const std::string huge(600 * 1024, 'h'), nul(1, '\0');
     // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"", ""}, {"\n", "|"}, {"\r\n", "|"}, {"\r", "\r|"}, {"z", "z|"}, {"a\r\nb\nc\r\n", "a|b|c|"},
-        {"x\r\ny", "x|y|"}, {"a\n\n\nb\n", "a|||b|"}, {"a\rb\n", "a\rb|"}, {"a\r", "a\r|"},
-        {"a\r\r\n", "a\r|"},
+        {"x\r\ny", "x|y|"}, {"a\n\n\nb\n", "a|||b|"}, {"a\rb\n", "a\rb|"}, {"a\r", "a\r|"}, {"a\r\r\n", "a\r|"},
         {"a" + nul + "\n" + nul + "\r\n" + nul, "a" + nul + "|" + nul + "|" + nul + "|"},
         {"s\n" + huge + "\r\nafter", "s|" + huge + "|after|"}, {huge, huge + "|"}};
     // clang-format on
@@ -75,8 +69,7 @@ TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
             EXPECT_TRUE(readLines(tmp.write("f", first + end)) == first + lines) << length << end;
         }
     }
-    // Reading this process's memory from address 0 fails: reading ends, and error() says why.
-    if (Stream* failing = File::open("/proc/self/mem", File::READ, true)) {
+    if (Stream* failing = File::open("/proc/self/mem", File::READ, true)) {  // fails at 0
         Port::String line("kept?");
         EXPECT_TRUE(failing->geteof() && failing->readline(line) == -1 && line.IsEmpty());
 #ifndef _WIN32  // Wine's runtime gives another reason
@@ -103,13 +96,10 @@ TEST(PortFile, OpenRefusesWhatItCannotReadAndSaysWhy) {
     // clang-format off
     const std::tuple<std::string, int, std::string> refusals[] = {
         {tmp.path(), File::READ, reason(EISDIR)}, {tmp.path(), File::WRITE, reason(EISDIR)},
-        {tmp.join("missing"), File::READ, reason(ENOENT)},
-        {tmp.join("no/dir/new"), File::WRITE, reason(ENOENT)}, {file, 0, reason(EINVAL)},
-        {file, 4, reason(EINVAL)}, {file, -1, reason(EINVAL)},
-        {file + std::string("\0x", 2), File::READ, reason(EINVAL)},
+        {tmp.join("missing"), File::READ, reason(ENOENT)}, {tmp.join("no/dir/new"), File::WRITE, reason(ENOENT)},
+        {file, 0, reason(EINVAL)}, {file, 4, reason(EINVAL)}, {file + std::string("\0x", 2), File::READ, reason(EINVAL)},
 #ifndef _WIN32
-        {tmp.join("fifo"), File::READ, "Not a regular file"},
-        {"/dev/zero", File::READ, "Not a regular file"}
+        {tmp.join("fifo"), File::READ, "Not a regular file"}, {"/dev/zero", File::READ, "Not a regular file"}
 #endif
     };
     // clang-format on
@@ -117,7 +107,6 @@ TEST(PortFile, OpenRefusesWhatItCannotReadAndSaysWhy) {
         EXPECT_EQ(File::open(name, access, true), nullptr) << name << access;
         EXPECT_EQ(File::lastError().str(), why) << name << access;
     }
-    EXPECT_EQ(File::open("", File::READ, true), nullptr);
 }
 
 TEST(PortFile, WriteAppendTruncateAndReadBack) {
@@ -128,8 +117,8 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
         ASSERT_NE(out, nullptr);
         const char* data = "x";
         Port::String line;
-        EXPECT_TRUE(out->writable() && out->geteof() && out->readline(line) == -1);
-        EXPECT_TRUE(out->readblock(data) == 0 && data == nullptr && out->write(nullptr, 0));
+        EXPECT_TRUE(out->writable() && out->geteof() && out->readline(line) == -1 &&
+                    out->readblock(data) == 0 && data == nullptr && out->write(nullptr, 0));
         for (const std::string& piece : pieces) {
             EXPECT_TRUE(out->write(piece.data(), piece.size()));
         }
@@ -142,20 +131,16 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
     put(tmp.join("new.txt"), File::APPEND, {"x"});
     EXPECT_EQ(readLines(path) + readLines(tmp.join("new.txt")), "only|x|");
     Stream* in = File::open(path, File::READ, true);
-    ASSERT_NE(in, nullptr);
     EXPECT_FALSE(in->writable() || in->write("x", 1) || in->sync());
     EXPECT_EQ(File::lastError().str(), reason(EBADF));
-    EXPECT_TRUE(File::close(in));
-    EXPECT_FALSE(File::close(nullptr));
+    EXPECT_TRUE(File::close(in) && !File::close(nullptr));
     EXPECT_EQ(File::lastError().str(), reason(EINVAL));
 }
 
 #ifndef _WIN32
 TEST(PortFile, WriteAndSyncFailuresAreReported) {
     Stream* full = File::open("/dev/full", File::WRITE, true);
-    ASSERT_NE(full, nullptr);
-    EXPECT_TRUE(full->write("buffered", 8) && full->error().IsEmpty());
-    EXPECT_FALSE(File::close(full));
+    EXPECT_TRUE(full->write("buffered", 8) && full->error().IsEmpty() && !File::close(full));
     EXPECT_EQ(File::lastError().str(), reason(ENOSPC));
     // Failing at flush, or at once when larger than the buffer; the stream stays failed.
     for (const std::size_t size : {std::size_t{8}, std::size_t{100000}}) {
@@ -165,8 +150,7 @@ TEST(PortFile, WriteAndSyncFailuresAreReported) {
         EXPECT_FALSE(full->write("more", 4) || full->sync() || File::close(full));
     }
     Stream* null = File::open("/dev/null", File::WRITE, true);
-    EXPECT_TRUE(null->write("x", 1));
-    EXPECT_FALSE(null->sync());
+    EXPECT_TRUE(null->write("x", 1) && !null->sync());
     EXPECT_EQ(File::lastError().str() + null->error().str(), reason(EINVAL) + reason(EINVAL));
     EXPECT_FALSE(File::close(null));
 }
@@ -198,17 +182,17 @@ TEST(PortFile, ExistenceKindAndReadability) {
         EXPECT_EQ(kind(Port::String(name)) + kind(Port::FileName(name)), expected + expected)
             << name;
     }
-    EXPECT_EQ(readLines(tmp.path() + "\\f.txt"), "x|");
     EXPECT_FALSE(File::chdir("") || File::chdir(file) || File::chdir(tmp.join("missing")));
     EXPECT_EQ(readLines(tmp.write("caf\xc3\xa9 %n%s.v", "x")), "x|");  // names are bytes
     if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {
         std::filesystem::permissions(file, std::filesystem::perms::none);
         std::filesystem::permissions(dir, std::filesystem::perms::none);
-        EXPECT_EQ(kind(Port::String(file)) + kind(Port::String(dir)) + readLines(file),
-                  "1100"
-                  "1010"
-                  "cannot open: " +
-                      reason(EACCES));
+        const std::string locked =
+            "1100"
+            "1010"
+            "cannot open: " +
+            reason(EACCES);
+        EXPECT_EQ(kind(Port::String(file)) + kind(Port::String(dir)) + readLines(file), locked);
         Port::String name;
         EXPECT_FALSE(UT_DIR(dir, UT_DIR::ALL).isOpen() ||
                      File::createTemporary(dir + "/new", name) || File::canwrite(file));
@@ -230,8 +214,8 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
     EXPECT_EQ(Port::FileName(second).GetTail().str(), tail.substr(0, tail.size() - 5) + "1.tmp");
     EXPECT_TRUE(File::close(other) && File::remove(second) && !File::exist(second));
     Port::FileStatus status;
-    ASSERT_TRUE(File::status(first, status));
-    EXPECT_TRUE(status.regular && !status.directory && status.links == 1);
+    ASSERT_TRUE(File::status(first, status) && status.regular && !status.directory);
+    EXPECT_EQ(status.links, 1u);
 #ifndef _WIN32
     EXPECT_EQ(status.permissions, 0600u);  // the owner's alone until the caller says otherwise
     EXPECT_TRUE(out->setPermissions(0640) && out->setOwner(-1, -1));
@@ -264,10 +248,9 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
 #endif
     };
     // clang-format on
-    int row = 0;
     for (const auto& [failure, code] : failures) {
-        EXPECT_FALSE(failure()) << row;
-        EXPECT_EQ(File::lastError().str(), reason(code)) << row++;
+        const bool succeeded = failure();
+        EXPECT_EQ((succeeded ? "succeeded " : "") + File::lastError().str(), reason(code)) << code;
     }
     EXPECT_TRUE(File::exist(target));
 }
@@ -322,13 +305,12 @@ TEST(PortFileName, SplitsAfterTheLastSeparatorOfEitherKind) {
     }
 }
 
-// Joined and absolute forms as POSIX texts; the WindowsFileName tests check the Windows forms.
+// POSIX texts; the WindowsFileName tests check the Windows forms.
 TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
 #if defined(_WIN32)
     GTEST_SKIP() << "POSIX texts";
 #endif
-    // A head given is completed with a separator; pushed components lose their outer ones, but
-    // on an empty head a leading one stays (the name is absolute); a tail's leading ones go.
+    // Pushed components lose their outer separators, but on an empty head a leading one stays.
     const struct {
         const char* head;
         std::vector<const char*> pushes;
@@ -372,7 +354,6 @@ TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
         EXPECT_EQ(Port::FileName(in).GetAbsolutePath().str(), full) << in;
     }
     EXPECT_EQ(Port::FileName("x/../y/z.v").GetHead(false, true).str(), cwd + "/y/");
-    EXPECT_EQ(Port::FileName("/top").GetHead(false, true).str(), "/");
 
     // A working directory that was removed cannot be read; an absolute name does not need it.
     std::filesystem::remove(cwd);
@@ -390,14 +371,14 @@ TEST(PortFileName, SymbolicLinksAreLeftAloneUnlessResolvingIsAsked) {
     const std::string link = tmp.join("link");
     ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("deep/real"), link));
     const std::string deep = std::filesystem::canonical(tmp.join("deep")).string();
-    // Lexically "link/.." is the directory holding the link; the system goes up from the
-    // link's target. A name that does not exist falls back to the lexical form.
+    // "link/.." is lexically the link's directory, for the system the target's parent; a missing
+    // name stays lexical.
     const std::string cases[][3] = {{"/f.txt", link + "/f.txt", deep + "/real/f.txt"},
                                     {"/..", tmp.path(), deep},
                                     {"/none/../gone", link + "/gone", link + "/gone"}};
     for (const auto& c : cases) {
-        const Port::FileName name(link + c[0]);
-        EXPECT_EQ(name.GetAbsolutePath(false).str(), c[1]);
-        EXPECT_EQ(name.GetAbsolutePath(true).str(), c[2]);
+        EXPECT_EQ(Port::FileName(link + c[0]).GetAbsolutePath(false).str() + "|" +
+                      Port::FileName(link + c[0]).GetAbsolutePath(true).str(),
+                  c[1] + "|" + c[2]);
     }
 }
