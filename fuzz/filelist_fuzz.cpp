@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(strings == expected && warnings == missed.size());
     for (const auto& name : Tesu::Utilities::GetFileListFileNames(listName)) {
-        names.push_back(directory + name.GetText().str().substr(directory.size()));
-        FUZZ_CHECK(names.back() == name.GetText().str());
+        names.push_back(name.GetText().str());
     }
-    std::transform(expected.begin(), expected.end(), expected.begin(),
-                   [&](const std::string& m) { return directory + m; });
+    for (std::string& member : expected) {
+        member.insert(0, directory);
+    }
     FUZZ_CHECK(names == expected);
     return 0;
 }

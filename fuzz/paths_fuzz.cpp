@@ -1,4 +1,4 @@
-// Path texts: a base and a path text, inside a small tree (a directory, a file, links to a
+// Path texts: a base and a path text, inside a small tree (directories, files, links to a
 // directory and to itself). Properties: Port::FileName gives its text back, a head ending in a
 // separator, a native text as long without "\", an absolute form normalised and idempotent; the
 // path operations add at most one "/", give that absolute path with at most a "/" added, its
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string root = fuzzsupport::TempDirectory() + "/tree";
         std::filesystem::create_directories(root + "/a/b");
         fuzzsupport::WriteFile(root + "/a/f", "");
+        fuzzsupport::WriteFile(root + "/f", "");
         std::filesystem::create_directory_symlink("a", root + "/l");
         std::filesystem::create_symlink("loop", root + "/loop");
         return root;
