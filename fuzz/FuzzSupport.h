@@ -1,6 +1,5 @@
-// Shared by the libFuzzer harnesses: a property check that stops the run, a private temporary
-// directory, a capture of the dispatched messages, and the line splitting of the layer's line
-// reader written out plainly, the reference the harnesses compare with.
+// Shared by the libFuzzer harnesses: a property check, a private temporary directory, a message
+// capture, and the layer's line reader written out plainly as the reference.
 #ifndef TESU_FUZZ_SUPPORT_H
 #define TESU_FUZZ_SUPPORT_H
 
@@ -16,62 +15,44 @@
 
 #include "Port_Msg.h"
 
-// Stops the run when a property does not hold; libFuzzer then keeps the input as a crash.
-#define FUZZ_CHECK(c)                                                                      \
-    ((c) ? (void)0                                                                         \
-         : (std::fprintf(stderr, "property failed: %s (%s:%d)\n", #c, __FILE__, __LINE__), \
-            __builtin_trap()))
+// Stops the run when a property does not hold; libFuzzer then keeps the input and the trace.
+#define FUZZ_CHECK(c) \
+    ((c) ? (void)0 : (std::fprintf(stderr, "property failed: %s\n", #c), __builtin_trap()))
 
 namespace fuzzsupport {
 
-// A directory of this process under the system's temporary directory, removed at exit (links
-// in it removed, never followed).
+// A directory of this process under the system's temporary directory, removed at exit.
 inline const std::string& TempDirectory() {
     static struct Directory {
         std::string path = std::filesystem::temp_directory_path() / "tesu-fuzz-XXXXXX";
+        std::error_code ignored;
         Directory() { FUZZ_CHECK(::mkdtemp(&path[0]) != nullptr); }
-        ~Directory() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
+        ~Directory() { std::filesystem::remove_all(path, ignored); }
     } directory;
     return directory.path;
 }
 
 inline void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    FUZZ_CHECK(out.write(content.data(), static_cast<std::streamsize>(content.size())).flush());
+    FUZZ_CHECK((std::ofstream(path, std::ios::binary) << content).flush());
 }
 
 // Every message dispatched while it lives, as a message stream writes them.
-class MessageCapture {
-  public:
-    MessageCapture() : manager_("fuzz capture") {
-        manager_.addMsgStream(out_);
-        Port_MsgDispatcher::addMsgMan(&manager_);
+struct MessageCapture {
+    MessageCapture() {
+        manager.addMsgStream(out);
+        FUZZ_CHECK(Port_MsgDispatcher::addMsgMan(&manager));
     }
-    ~MessageCapture() {
-        Port_MsgDispatcher::removeMsgMan(&manager_);
-        manager_.removeMsgStream(out_);
-    }
-    std::string Text() const { return out_.str(); }
-
-  private:
-    std::ostringstream out_;
-    Port_MsgStream manager_;
+    std::ostringstream out;
+    Port_MsgStream manager{"fuzz capture"};  // unregisters itself and forgets `out` first
 };
 
-// The lines as the layer's reader gives them: split at "\n", the "\r" before a "\n" dropped,
-// no line after a final line break.
+// The reader's lines: split at "\n", a "\r" before it dropped, none after a final line break.
 inline std::vector<std::string> ReaderLines(const std::string& content) {
     std::vector<std::string> lines;
-    for (std::size_t at = 0; at < content.size();) {
-        const std::size_t end = std::min(content.find('\n', at), content.size());
-        lines.push_back(content.substr(at, end - at));
-        if (end < content.size() && !lines.back().empty() && lines.back().back() == '\r') {
-            lines.back().pop_back();
-        }
-        at = end + 1;
+    for (std::size_t at = 0, end; at < content.size(); at = end + 1) {
+        end = std::min(content.find('\n', at), content.size());
+        lines.push_back(content.substr(
+            at, end - at - (end < content.size() && end > at && content[end - 1] == '\r')));
     }
     return lines;
 }

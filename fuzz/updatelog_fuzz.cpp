@@ -1,7 +1,6 @@
-// The cores update level: the input is the content of "IPupdate.log" in an installation root
-// (given as it is, with a trailing separator, or after a root that holds no log, as the first
-// byte says). Properties: the result is 3 with the report "Cores Update # " and everything after
-// the first tag of the first line that holds one, or 4 with the report untouched; no message.
+// The cores update level: the input is "IPupdate.log" in a root given as it is, with a trailing
+// separator, or after a root without a log. Properties: 3 and the report "Cores Update # " and
+// all after the first tag of the first line holding one, or 4 and the report untouched; silent.
 #include <cstdint>
 
 #include "FuzzSupport.h"
@@ -13,25 +12,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string root = fuzzsupport::TempDirectory() + "/root", empty = root + "/empty";
     std::filesystem::create_directories(empty);
     fuzzsupport::WriteFile(root + "/IPupdate.log", input);
+    const std::vector<std::string> forms[] = {{root}, {root + "/"}, {empty, root}};
     Port::PathList roots;
-    const unsigned form = size > 0 ? data[0] % 3 : 0;
-    if (form == 2) {
-        roots.Append(Port::StringBase<char>(empty));
+    for (const std::string& each : forms[size > 0 ? data[0] % 3 : 0]) {
+        roots.Append(Port::StringBase<char>(each));
     }
-    roots.Append(Port::StringBase<char>(form == 1 ? root + "/" : root));
     Port::QuarnelPath::SetRoots(roots);
-
-    std::string expected = "untouched";
-    for (const std::string& line : fuzzsupport::ReaderLines(input)) {
-        if (line.find("cores_level=") != std::string::npos) {
-            expected = "Cores Update # " + line.substr(line.find("cores_level=") + 12);
-            break;
-        }
-    }
+    const std::size_t tag = input.find("cores_level=");
     fuzzsupport::MessageCapture capture;
     Port::StringBase<char> report("untouched");
-    FUZZ_CHECK(Tesu::IPUpdateInfo::GetCoresLevel(report) == (expected == "untouched" ? 4u : 3u));
-    FUZZ_CHECK(report.str() == expected && capture.Text().empty());
+    FUZZ_CHECK(Tesu::IPUpdateInfo::GetCoresLevel(report) == (tag == std::string::npos ? 4u : 3u));
+    FUZZ_CHECK(
+        report.str() ==
+        (tag == std::string::npos
+             ? "untouched"
+             : "Cores Update # " + fuzzsupport::ReaderLines(input.substr(tag))[0].substr(12)));
+    FUZZ_CHECK(capture.out.str().empty());
     Port::QuarnelPath::Reset();
     return 0;
 }

@@ -21,8 +21,7 @@ struct Read {
     std::string messages;
 };
 
-// Both readings of `list` (a bare text here, a Port::String there: either converts to the
-// FileName taken); the names' reading must issue what the strings' reading did.
+// Both readings of `list`, from a bare text and a Port::String; both must issue the same.
 Read ReadList(const std::string& list) {
     Read read;
     tesutest::MessageCapture capture;
@@ -38,7 +37,7 @@ Read ReadList(const std::string& list) {
     return read;
 }
 
-// The texts with the separators the layer writes (backslashes on Windows NT), after `prefix`.
+// The texts after `prefix`, with the separators the layer writes.
 Texts Natives(Texts texts, const std::string& prefix = "") {
     for (std::string& text : texts) {
         text = tesutest::Native(prefix + text);
@@ -59,19 +58,14 @@ class FileListTest : public ::testing::Test {
         return "WARNING:tesutil - Missing file list member " +
                tesutest::Native(dir.join(relative)) + "\n";
     }
-    static void SetLevel(Tesu::DebugMessenger::DebugLevel level, const char* logger = "root") {
-        Tesu::DebugMessengerFactory::GetLogger(logger)->SetLevel(level);
-    }
 
     tesutest::LoggerLevelsReset levels;
     tesutest::TempDir dir;
 };
 
 TEST_F(FileListTest, EveryKindOfLineIsCleanedSkippedOrWarnedAbout) {
-    const std::string bytes =
-        "\x01\v\f\x1a\x7f\x80\xff";  // no blanks: one member, a Ctrl-Z ends nothing
-    const std::string blanks(100 * 1024, ' ');
-    const std::string absolute = dir.join("lists/a.v");
+    const std::string bytes = "\x01\v\f\x1a\x7f\x80\xff";  // one member; a Ctrl-Z ends nothing
+    const std::string blanks(100 * 1024, ' '), absolute = dir.join("lists/a.v");
     const std::string list =
         dir.write("lists/files.lst",
                   "# a list of sources\na.v\n  sub/dir\\file.v  # the top\n\n    \n\t \t\n"
@@ -86,70 +80,57 @@ TEST_F(FileListTest, EveryKindOfLineIsCleanedSkippedOrWarnedAbout) {
                                    "sub/dir/../dir/file.v", "a.v", "crlf.v", "c.v"});
     EXPECT_EQ(members, read.strings);
     EXPECT_EQ(Natives(members, dir.path() + "/lists/"), read.names);
-    // The warnings name the absolute, normalised path, up to a NUL byte; an absolute member is
-    // joined to the list's directory like any other. The logger is off: no trace.
+    // Warnings name the normalised absolute path, up to a NUL; an absolute member is joined too.
     EXPECT_EQ(Missing("lists/gone.v") + Missing("outside.v") + Missing("lists/" + bytes) +
                   Missing("lists/a.v") + Missing("lists/%s%n.v") +
                   Missing((absolute[0] == '/' ? "lists" : "lists/") + absolute),
               read.messages);
 }
 
-TEST_F(FileListTest, TraceLineNamesTheListAbsolutelyAtNormalLevel) {
-    dir.write("lists/files.lst", "a.v\nmissing.v\n");
+// By a relative name: the trace names the list absolutely, the names join the part as given.
+TEST_F(FileListTest, RelativeListNames) {
+    dir.write("lists/files.lst", "a.v\nmissing.v\n  sub\\dir/file.v\n");
     tesutest::WorkingDirectoryRestorer restorer;
     std::filesystem::current_path(dir.path());
-    SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    Tesu::DebugMessengerFactory::GetLogger("root")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    Read read = ReadList("lists/../lists//files.lst");
     EXPECT_EQ("DEBUG[utilities] - Reading file list " +
                   tesutest::Native(dir.join("lists/files.lst")) + "\n" + Missing("lists/missing.v"),
-              ReadList("lists/../lists//files.lst").messages);
+              read.messages);
+    EXPECT_EQ(Natives({"a.v", "sub/dir/file.v"}, "lists/../lists//"), read.names);
     // Switched off for "utilities" alone, the trace goes while the warning stays.
-    SetLevel(Tesu::DebugMessenger::DEBUG_OFF, "utilities");
-    EXPECT_EQ(Missing("lists/missing.v"), ReadList("lists/files.lst").messages);
+    Tesu::DebugMessengerFactory::GetLogger("utilities")->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
+    std::filesystem::current_path(dir.join("lists"));
+    read = ReadList("files.lst");
+    EXPECT_EQ(Missing("lists/missing.v"), read.messages);
+    EXPECT_EQ(Natives({"a.v", "sub/dir/file.v"}), read.names);
 }
 
-// Lists that do not exist, directories (readable, but they do not open as files), and lists
-// with nothing in them: no members, and one message each.
+// Lists missing, directories, unreadable or empty: no members, and one message each.
 TEST_F(FileListTest, ListsThatCannotBeReadGiveNoMembers) {
-    SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
+    Tesu::DebugMessengerFactory::GetLogger("root")->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
     const std::string none = dir.join("lists/none.lst"), odd = dir.join("lists/%n%s.lst");
     const std::string empty = dir.write("lists/empty.lst", "");
     const std::string comments = dir.write("lists/comments.lst", "# a\n\n  # b\n");
     const std::string ip = "ERROR:tesutil - Cannot open " + tesutest::Native(dir.join("lists/ip"));
-    const std::pair<std::string, std::string> cases[] = {
-        {none, "ERROR:tesutil - Cannot read " + tesutest::Native(none)},
-        {odd, "ERROR:tesutil - Cannot read " + tesutest::Native(odd)},
-        {dir.join("lists/ip/"), ip},
-        {dir.join("lists/sub/../ip"), ip},
-        {empty, "DEBUG[utilities] - Reading file list " + tesutest::Native(empty)},
-        {comments, "DEBUG[utilities] - Reading file list " + tesutest::Native(comments)}};
+    const std::string cannot = "ERROR:tesutil - Cannot read ",
+                      trace = "DEBUG[utilities] - Reading file list ";
+    // clang-format off
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {none, cannot + tesutest::Native(none)}, {odd, cannot + tesutest::Native(odd)},
+        {dir.join("lists/ip/"), ip}, {dir.join("lists/sub/../ip"), ip},
+        {empty, trace + tesutest::Native(empty)}, {comments, trace + tesutest::Native(comments)}};
+    // clang-format on
+    if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {
+        cases.emplace_back(dir.write("lists/locked.lst", "a.v\n"),
+                           cannot + tesutest::Native(dir.join("lists/locked.lst")));
+        std::filesystem::permissions(cases.back().first, std::filesystem::perms::none);
+    }
     for (const auto& c : cases) {
         const Read read = ReadList(c.first);
         EXPECT_TRUE(read.strings.empty() && read.names.empty()) << c.first;
         EXPECT_EQ(c.second + "\n", read.messages);
     }
-}
-
-TEST_F(FileListTest, UnreadableListIsReportedAsSuch) {
-    if (const char* reason = tesutest::WhyPermissionsDoNotLockOut()) {
-        GTEST_SKIP() << reason;
-    }
-    const std::string list = dir.write("lists/locked.lst", "a.v\n");
-    std::filesystem::permissions(list, std::filesystem::perms::none);
-    const Read read = ReadList(list);
-    EXPECT_TRUE(read.strings.empty());
-    EXPECT_EQ("ERROR:tesutil - Cannot read " + list + "\n", read.messages);
-}
-
-TEST_F(FileListTest, NamesJoinTheListsDirectoryPartAsGiven) {
-    dir.write("lists/files.lst", "a.v\n  sub\\dir/file.v\nb.v\n");
-    tesutest::WorkingDirectoryRestorer restorer;
-    std::filesystem::current_path(dir.path());
-    const Texts members = {"a.v", "sub/dir/file.v", "b.v"};
-    EXPECT_EQ(Natives(members, "lists/"), ReadList("lists/files.lst").names);
-    EXPECT_EQ(Natives(members, "lists/../lists/"), ReadList("lists/../lists/files.lst").names);
-    // A list without a directory part lies in the working directory.
-    std::filesystem::current_path(dir.join("lists"));
-    EXPECT_EQ(Natives(members), ReadList("files.lst").names);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The cores update level: the update log found among the installation roots and its first
-// "cores_level=" line.
+// The cores update level: the first readable update log of the roots, its first level line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -28,21 +28,18 @@ Outcome CoresLevel(const std::vector<std::string>& roots) {
 }
 
 TEST(GetCoresLevel, ReportsTheTextAfterTheFirstTagOfTheFirstLevelLine) {
-    std::string binary;  // every byte but "\n"
-    for (int c = 0; c < 256; ++c) {
-        binary += c == '\n' ? "" : std::string(1, static_cast<char>(c));
-    }
-    const std::string level("\x01\x00\xff%n%s", 7);
-    const std::string longLine(300 * 1024, 'L');
+    std::string binary(255, '\0');  // every byte but "\n", from "\v" on
+    std::iota(binary.begin(), binary.end(), '\v');
+    const std::string level("\x01\x00\xff%n%s", 7), longLine(300 * 1024, 'L');
+    // clang-format off
     const std::pair<std::string, std::string> found[] = {
         {"2024-01 installed\ncores_level=7\nmore\ncores_level=8\n", "7"},
-        {"update: cores_level=3 (patch)\n", "3 (patch)"},
-        {"cores_level=a=b cores_level=9\n", "a=b cores_level=9"},
-        {"first\ncores_level=\nlast\n", ""},
-        {"start\ncores_level=5", "5"},
+        {"update: cores_level=3 (patch)\n", "3 (patch)"}, {"first\ncores_level=\nlast\n", ""},
+        {"cores_level=a=b cores_level=9\n", "a=b cores_level=9"}, {"start\ncores_level=5", "5"},
         {"start\r\ncores_level=6\r\n", "6"},
         {binary + "\n" + binary + "cores_level=" + level + "\r\nx\n", level},
         {longLine + "\ncores_level=" + longLine + "\ncores_level=2\n", longLine}};
+    // clang-format on
     tesutest::TempDir root;
     for (const auto& c : found) {
         root.write("IPupdate.log", c.first);
@@ -58,14 +55,12 @@ TEST(GetCoresLevel, ReportsTheTextAfterTheFirstTagOfTheFirstLevelLine) {
 
 TEST(GetCoresLevel, FirstRootWithAReadableLogIsTheOnlyOneRead) {
     tesutest::TempDir top;
-    const std::string empty = top.mkdir("empty");
-    const std::string first = top.mkdir("first");
-    const std::string second = top.mkdir("second");
+    const std::string empty = top.mkdir("empty"), first = top.mkdir("first"),
+                      second = top.mkdir("second");
     top.write("first/IPupdate.log", "no level here\n");
     top.write("second/IPupdate.log", "cores_level=2\n");
     const std::string fileRoot = top.write("file-root", "cores_level=1\n");
-    // A directory of the log's name can be read but does not open: an error naming root, one
-    // separator (even after the root's own) and the name, not made absolute.
+    // A directory of the log's name does not open: the error names root, separator and name.
     top.mkdir("dir%n%s/IPupdate.log");
     const std::string dir = top.join("dir%n%s/../dir%n%s/");
     EXPECT_EQ(Outcome(2, "untouched",
@@ -78,19 +73,12 @@ TEST(GetCoresLevel, FirstRootWithAReadableLogIsTheOnlyOneRead) {
     EXPECT_EQ(Outcome(3, "Cores Update # 2", ""), CoresLevel({second + "/"}));
     EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({}));
     EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({empty, "", top.join("missing"), fileRoot}));
-}
-
-TEST(GetCoresLevel, UnreadableLogIsPassedOver) {
-    if (const char* reason = tesutest::WhyPermissionsDoNotLockOut()) {
-        GTEST_SKIP() << reason;
+    if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {  // an unreadable log is passed over
+        const std::string locked = top.write("locked/IPupdate.log", "cores_level=1\n");
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        EXPECT_EQ(Outcome(3, "Cores Update # 2", ""), CoresLevel({top.join("locked"), second}));
+        EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({top.join("locked")}));
     }
-    tesutest::TempDir top;
-    const std::string locked = top.write("locked/IPupdate.log", "cores_level=1\n");
-    top.write("open/IPupdate.log", "cores_level=2\n");
-    std::filesystem::permissions(locked, std::filesystem::perms::none);
-    EXPECT_EQ(Outcome(3, "Cores Update # 2", ""),
-              CoresLevel({top.join("locked"), top.join("open")}));
-    EXPECT_EQ(Outcome(1, "untouched", ""), CoresLevel({top.join("locked")}));
 }
 
 }  // namespace
