@@ -93,7 +93,7 @@ TEST(Tool, EachRunGivesItsStatusOutputAndErrorLines) {
     const std::string two = dir.write("two.txt", "x\n"), empty = dir.mkdir("empty");
     const std::string list = dir.write("names.lst", one + "\n\n" + pct + "\r\n" + two + "\n");
     const std::string nl = dir.write("two\nlines.txt", "x\n"), shown = t + "/two\\nlines.txt";
-    const std::string gone = t + "/gone", roots = "TESSEL_ROOTS=" + empty;
+    const std::string gone = t + "/gone", envRoots = "TESSEL_ROOTS=" + empty;
     // Files for stamp in a directory of their own: mode rw-r-----, owner 65534 when root.
     const std::string text = "value = 1\n", stamp = ": stamped (# CRC: " + ChecksumOf(text) + ")\n";
     const std::string target = dir.write("st/real.cfg", text), link = t + "/st/link.cfg";
@@ -135,7 +135,7 @@ TEST(Tool, EachRunGivesItsStatusOutputAndErrorLines) {
         // Roots: --roots, else TESSEL_ROOTS (even empty), else the sample beside the executable.
         Row({"roots"}, 0, kSample + "  (sample installation)\n"),
         Row({"--roots", gone + ":" + kSample, "roots"}, 0,
-            gone + "  (--roots, missing)\n" + kSample + "  (--roots)\n", "", "", roots),
+            gone + "  (--roots, missing)\n" + kSample + "  (--roots)\n", "", "", envRoots),
         Row({"roots"}, 1, "", "tesutil roots: no installation roots (TESSEL_ROOTS gives none)\n",
             "", "TESSEL_ROOTS="),
         Row({"cores-level"}, 0, "Cores Update # 7\n"), Row({"find", "IPupdate.log"}, 0, found),
