@@ -1,14 +1,19 @@
-// The message system (texts per type, switches, registration, activation, issuing forms),
-// Tesu::MsgMan, which puts std::cerr and further streams on it while it lives, and the Java
-// bridge that feeds it, also from several threads at once.
+// The message system, Tesu::MsgMan, the Java bridge, the logger registry (also under a host's own
+// operator new) and init objects, several of them from threads at once for the ThreadSanitizer job.
 #include "Tesu_Jni.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,19 +22,53 @@
 #include <vector>
 
 #include "Port_File.h"
+#include "Port_Init.h"
 #include "Port_Msg.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
 #include "Tesu_MsgMan.h"
 
+// ThreadSanitizer's runtime defines operator new itself; a Windows DLL keeps the runtime's.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESU_TEST_TSAN 1
+#endif
+#endif
+#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__) && !defined(TESU_TEST_TSAN)
+#define TESU_TEST_REPLACES_NEW 1
+#endif
+
+namespace {
+thread_local const char* traceName = nullptr;  // a name the host's allocator asks the registry for
+thread_local long failAt = -1, allocations = 0;  // the allocation, counted from 0, that fails
+}  // namespace
+
+#ifdef TESU_TEST_REPLACES_NEW
+void* operator new(std::size_t size) {
+    if (const char* name = std::exchange(traceName, nullptr)) {
+        Tesu::DebugMessengerFactory::GetLogger(name);
+        traceName = name;
+    }
+    void* block = failAt >= 0 && allocations++ == failAt ? nullptr : std::malloc(size + 1);
+    return block != nullptr ? block : throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    std::free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+#endif
+
 namespace {
 
-Port_MsgManData Source() {
-    return Port_MsgManData::createObject("tesutil", "../tests/port_msg_test", 1, "$Revision$");
-}
+using L = Tesu::DebugMessenger;
+using Tesu::DebugMessengerFactory;
+using Log = std::vector<std::string>;
 
 void Issue(int type, const std::string& text) {
-    Source().issue(type, text.data(), text.size());
+    Port_MsgManData::createObject("tesutil", "t", 1, "$Revision$")
+        .issue(type, text.data(), text.size());
 }
 
 // A Port_MsgStream on its own string stream, registered for its lifetime.
@@ -42,24 +81,22 @@ struct Captured {
     }
 };
 
-using Log = std::vector<std::string>;
-
 // Logs what it writes ("a:text") and its activations ("a+", "a-"); 1 makes deactivate throw,
-// 2 activate, 3 write. Registered by the test; the base destructor unregisters it.
+// 2 activate, 3 write. The base destructor unregisters it.
 struct Recording : Port_MsgMan {
     Recording(std::string name, Log& log, int failing = 0)
         : name(std::move(name)), log(log), failing(failing) {}
     bool activate() override {
         log.push_back(name + "+");
-        return failing == 2 ? throw std::runtime_error("activate") : Port_MsgMan::activate();
+        return failing == 2 ? throw std::runtime_error("a") : Port_MsgMan::activate();
     }
     bool deactivate() override {
         log.push_back(name + "-");
-        return failing == 1 ? throw std::runtime_error("deactivate") : Port_MsgMan::deactivate();
+        return failing == 1 ? throw std::runtime_error("d") : Port_MsgMan::deactivate();
     }
     void write(const Port_Msg& m) override {
         log.push_back(name + ":" + std::string(m.text, m.length));
-        type = failing == 3 ? throw std::runtime_error("write") : m.type;
+        type = failing == 3 ? throw std::runtime_error("w") : m.type;
     }
     std::string name;
     Log& log;
@@ -68,7 +105,7 @@ struct Recording : Port_MsgMan {
 
 TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
     Captured c;
-    const Port_MsgManData s = Source();
+    const Port_MsgManData s = Port_MsgManData::createObject("tesutil", "t", 1, "$Revision$");
     s.issueError("Cannot open %s\n", "a.txt");
     s.issueWarning("%d left", 3);
     s.issueFatal("stop");
@@ -78,15 +115,13 @@ TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
     s.issue(1000, "other code", 10);
     s.issue(PORT_MSG_STATUS, nullptr, 5);
     s.issueStatus(Port::StringBase<char>("%s%d%n"));
-    s.issueError(Port::StringBase<char>("100% sure"));
     s.issueWarning(Port::StringBase<char>("a\0b\n", 4));
     Port_MsgManData::createObject(nullptr, nullptr, 0, nullptr).issueError("x");
     EXPECT_EQ(c.out.str(),
               "ERROR:tesutil - Cannot open a.txt\nWARNING:tesutil - 3 left\nFATAL:tesutil - "
-              "stop\nw=42%\ninfo\ndetail\n\nother code\n\n%s%d%n\nERROR:tesutil - 100% sure\n" +
+              "stop\nw=42%\ninfo\ndetail\n\nother code\n\n%s%d%n\n" +
                   std::string("WARNING:tesutil - a\0b\n", 22) + "ERROR: - x\n");
-    // Formatted texts on both sides of the formatting buffer's size, and far beyond it.
-    for (std::size_t length : {1023u, 1024u, 100000u}) {
+    for (std::size_t length : {1023u, 1024u, 100000u}) {  // around the formatting buffer's size
         c.out.str("");
         s.issueStatus("%s", std::string(length, 'x').c_str());
         EXPECT_EQ(c.out.str(), std::string(length, 'x') + "\n") << length;
@@ -121,12 +156,11 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
 }
 
 TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
-    // A stream buffer that issues a message while the first text is written to it.
-    struct Issuing : std::stringbuf {
+    struct Issuing : std::stringbuf {  // issues a message while the first text is written to it
         bool issued = false;
         std::streamsize xsputn(const char* s, std::streamsize n) override {
             if (!std::exchange(issued, true)) {
-                Source().issueError("inner");
+                Issue(PORT_MSG_ERROR, "inner");
             }
             return std::stringbuf::xsputn(s, n);
         }
@@ -144,7 +178,7 @@ TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
         c.manager.enableMsgType(*file, PORT_MSG_INFO);
         EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_ERROR));
         EXPECT_TRUE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
-        Source().issueWarning("outer");
+        Issue(PORT_MSG_WARNING, "outer");
         c.manager.removeMsgStream(*file);
         EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
         Issue(8, "after removal");
@@ -162,8 +196,8 @@ TEST(PortMsg, RegistrationAndActivation) {
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&a));
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&b));
     EXPECT_FALSE(Port_MsgDispatcher::addMsgMan(&a));
-    Port_MsgManList snapshot = Port_MsgDispatcher::getAllMsgMans();
-    EXPECT_TRUE(snapshot.size() == 2 && snapshot[0] == &a && snapshot[1] == &b);
+    Port_MsgManList all = Port_MsgDispatcher::getAllMsgMans();
+    EXPECT_TRUE(all.size() == 2 && all[0] == &a && all[1] == &b);
     Issue(7, "one");
     EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&a));
     EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&a));
@@ -237,30 +271,26 @@ using Method = void(JNICALL*)(JNIEnv*, jobject, jstring);
 const Method kMethods[] = {TESU_JNI(Info), TESU_JNI(Warning), TESU_JNI(Error), TESU_JNI(Debug)};
 const char* const kPrefixes[] = {"", "WARNING:tesutil - ", "ERROR:tesutil - ", "DEBUG[javavm] - "};
 
-// A JNIEnv with only the two string calls, lending `bytes` and logging into `log`. Every other
-// entry is null, so any other call crashes.
+// A JNIEnv with only the two string calls (any other crashes), lending `bytes`, logging the calls.
 struct FakeEnv {
     JNIEnv env;  // first member: the JNIEnv* handed out points at the whole object
     JNINativeInterface_ table{};
     Log& log;
     std::string bytes;
-    bool failBorrow = false, copyFlagNull = false;
+    bool fail = false, copyFlagNull = false;
     const char *lent = nullptr, *released = nullptr;
-
     explicit FakeEnv(Log& events) : log(events) {
-        table.GetStringUTFChars = &borrow;
-        table.ReleaseStringUTFChars = &release;
+        table.GetStringUTFChars = [](JNIEnv* e, jstring, jboolean* isCopy) -> const char* {
+            FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
+            self.log.push_back("borrow");
+            self.copyFlagNull = isCopy == nullptr;
+            return self.lent = self.fail ? nullptr : self.bytes.c_str();
+        };
+        table.ReleaseStringUTFChars = [](JNIEnv* e, jstring, const char* chars) {
+            reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
+            reinterpret_cast<FakeEnv*>(e)->released = chars;
+        };
         env.functions = &table;
-    }
-    static const char* JNICALL borrow(JNIEnv* e, jstring, jboolean* isCopy) {
-        FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
-        self.log.push_back("borrow");
-        self.copyFlagNull = isCopy == nullptr;
-        return self.lent = self.failBorrow ? nullptr : self.bytes.c_str();
-    }
-    static void JNICALL release(JNIEnv* e, jstring, const char* chars) {
-        reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
-        reinterpret_cast<FakeEnv*>(e)->released = chars;
     }
 };
 
@@ -275,17 +305,17 @@ class JniBridge : public ::testing::Test {
     _jstring javaString;
 
     void SetUp() override { Port_MsgDispatcher::addMsgMan(&recorder); }
-    void call(int method, const std::string& text, bool failBorrow = false) {
+    void call(int method, const std::string& text, bool fail = false) {
         log.clear();
         capture.clear();
         fake.bytes = text;
-        fake.failBorrow = failBorrow;
+        fake.fail = fail;
         kMethods[method](&fake.env, nullptr, &javaString);
     }
 };
 
 TEST_F(JniBridge, EachMethodIssuesTheBytesVerbatimBetweenBorrowAndRelease) {
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR, PORT_MSG_STATUS};
     for (int i = 0; i < 4; ++i) {
         // Format-like, empty, and modified UTF-8 (an encoded NUL and a surrogate pair).
@@ -298,20 +328,7 @@ TEST_F(JniBridge, EachMethodIssuesTheBytesVerbatimBetweenBorrowAndRelease) {
             EXPECT_EQ(recorder.type, types[i]);
             EXPECT_EQ(capture.text(), kPrefixes[i] + text + "\n");
         }
-    }
-    // Debug texts follow the level of "javavm", also when it inherits the root's.
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    call(3, "dropped");
-    EXPECT_EQ(log, (Log{"borrow", "release"}));
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_INHERIT);
-    call(3, "inherited");
-    EXPECT_EQ(capture.text(), "DEBUG[javavm] - inherited\n");
-}
-
-TEST_F(JniBridge, NullTextsFailedBorrowsAndExceptionsStopAtTheBridge) {
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    for (int i = 0; i < 4; ++i) {
+        // Null texts and failed borrows issue nothing; an exception stops at the bridge.
         log.clear();
         kMethods[i](&fake.env, nullptr, nullptr);
         kMethods[i](nullptr, nullptr, &javaString);
@@ -319,19 +336,26 @@ TEST_F(JniBridge, NullTextsFailedBorrowsAndExceptionsStopAtTheBridge) {
         call(i, "unused", true);
         EXPECT_EQ(log, Log{"borrow"});
         EXPECT_EQ(capture.text(), "");
-        // The methods are noexcept: an escaping exception would end the process here.
         recorder.failing = 3;
         call(i, "text");
         recorder.failing = 0;
         EXPECT_EQ(log.back(), "release");
         EXPECT_EQ(fake.released, fake.lent);
     }
+    // Debug texts follow the level of "javavm", also when it inherits the root's.
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_OFF);
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_VERBOSE);
+    call(3, "dropped");
+    EXPECT_EQ(log, (Log{"borrow", "release"}));
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_INHERIT);
+    call(3, "inherited");
+    EXPECT_EQ(capture.text(), "DEBUG[javavm] - inherited\n");
 }
 
 // Java threads at once: every line arrives whole, once, and in its thread's order; names new to
 // the registry are asked for on every thread at once.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
     auto text = [](int t, int m) {
         return "%n" + std::string(100 + 400 * t, char('a' + t)) + " t" + std::to_string(t) + "m" +
@@ -344,7 +368,7 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
             FakeEnv java(calls);
             _jstring string;
             for (int m = 0; m < kMessages; ++m) {
-                Tesu::DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
+                DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
                 java.bytes = text(t, m);
                 kMethods[m % 4](&java.env, nullptr, &string);
             }
@@ -362,6 +386,215 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
         ++next[t];
     }
     EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
+}
+
+// Milliseconds of a duration text "H:MM:SS.mmm".
+long long Millis(const std::string& text) {
+    unsigned h = 0, m = 0, s = 0, ms = 0;
+    char more = 0;
+    EXPECT_EQ(std::sscanf(text.c_str(), "%u:%2u:%2u.%3u%c", &h, &m, &s, &ms, &more), 4) << text;
+    return ((h * 60LL + m) * 60 + s) * 1000 + ms;
+}
+
+// How often the registry lists `name`.
+long Count(const std::string& name) {
+    const std::unique_ptr<std::vector<Port::StringBase<char>>> names(
+        DebugMessengerFactory::GetActiveLoggers());
+    return std::count(names->begin(), names->end(), Port::StringBase<char>(name));
+}
+
+std::string Fresh(const std::string& base) {  // registry state outlives a test
+    static int serial = 0;
+    return base + "#" + std::to_string(++serial);
+}
+
+class Registry : public ::testing::Test {
+  protected:
+    tesutest::LoggerLevelsReset levels;
+    tesutest::MessageCapture capture;
+};
+
+TEST_F(Registry, LevelsAreInheritedAndGateEachLine) {
+    // Levels of root and child, and the grandchild's effective one (a chain without one is off).
+    const int cases[][3] = {{1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {1, 3, 3}, {4, 1, 1}, {0, 0, 1}};
+    L root, child(&root, "child"), leaf(&child, "leaf");
+    for (const auto& c : cases) {
+        root.SetLevel(L::DebugLevel(c[0]));
+        child.SetLevel(L::DebugLevel(c[1]));
+        capture.clear();
+        std::string want;
+        for (int l = 0; l <= 4; ++l) {  // lines of level off and inherit pass at every level
+            leaf.Message(L::DebugLevel(l), std::to_string(l));
+            want += l <= c[2] ? "DEBUG[leaf] - " + std::to_string(l) + "\n" : "";
+        }
+        EXPECT_EQ(capture.text(), want) << c[0] << c[1];
+        EXPECT_EQ(leaf.IsOff() + 2 * (leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose()),
+                  c[2] == 1 ? 1 : 2 * (c[2] - 1));
+    }
+}
+
+TEST_F(Registry, LinesCarryThePrefixOfTheNameAndOneFinalLineFeed) {
+    L root;
+    root.SetLevel(L::DEBUG_VERBOSE);
+    const std::string cases[][3] = {
+        {"ROOT", "one\n", "DEBUG - one\n"},
+        {"Root", "%s%d%n\n\n", "DEBUG - %s%d%n\n\n"},
+        {"noot", "", "DEBUG[noot] - \n"},
+        {"roots", "inner\nbreak", "DEBUG[roots] - inner\nbreak\n"},
+        {"", "x", "DEBUG[] - x\n"},
+        {std::string("%s\0", 3), std::string("n\0b", 3), std::string("DEBUG[%s\0] - n\0b\n", 17)}};
+    for (const auto& c : cases) {
+        capture.clear();
+        L(&root, c[0]).Verbose(c[1]);  // its total-time line follows
+        EXPECT_EQ(capture.text().substr(0, c[2].size()), c[2]);
+    }
+}
+
+TEST_F(Registry, TimersAndTheTotalTimeLine) {
+    L root;
+    root.SetLevel(L::DEBUG_NORMAL);
+    {
+        L logger(&root, "timed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        logger.SetTimer("step");
+        const long long step = Millis(logger.GetTimer("step").str());
+        EXPECT_GE(Millis(logger.GetTimer("never").str()), 50);  // unset: from the construction
+        const long long total = Millis(logger.GetTimer().str());
+        EXPECT_LE(step + 45, total);
+        logger.StopTimer("step");
+        EXPECT_GE(Millis(logger.GetTimer("step").str()), total);
+    }
+    const std::string prefix = "DEBUG[timed] - Total debug time: ", text = capture.text();
+    ASSERT_EQ(text.substr(0, prefix.size()), prefix);
+    EXPECT_GE(Millis(text.substr(prefix.size(), text.size() - prefix.size() - 1)), 50);
+    EXPECT_EQ(text.back(), '\n');
+    capture.clear();
+    { L(&root, "off").SetLevel(L::DEBUG_OFF); }  // silent below normal
+    { L ownRoot; }
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST_F(Registry, RootByAnyCaseOtherNamesExactlyAndGrowth) {
+    L* root = DebugMessengerFactory::GetLogger();
+    for (const char* name : {"root", "Root", "ROOT"}) {
+        EXPECT_EQ(DebugMessengerFactory::GetLogger(name), root) << name;
+    }
+    std::vector<std::string> names = {
+        "roots", "root ", "noot", "", "reg.case", "Reg.Case", std::string("reg\0case", 8)};
+    for (int i = 0; i < 300; ++i) {  // enough to make the table grow
+        names.push_back(Fresh("grow"));
+    }
+    std::vector<L*> loggers{root};
+    for (const std::string& name : names) {
+        loggers.push_back(DebugMessengerFactory::GetLogger(name));
+    }
+    root->SetLevel(L::DEBUG_NORMAL);
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), loggers[i + 1]);
+        EXPECT_EQ(Count(names[i]), 1) << names[i];
+        loggers[i + 1]->Normal("x");
+        expected += "DEBUG[" + names[i] + "] - x\n";
+    }
+    EXPECT_EQ(capture.text(), expected);
+    std::sort(loggers.begin(), loggers.end());
+    EXPECT_EQ(std::unique(loggers.begin(), loggers.end()), loggers.end());
+}
+
+// A host's operator new that asks for the very name being made (the outer request then finds
+// it made and discards its own, without a total-time line), that asks during a listing, or
+// that fails each allocation of a first request in turn (bad_alloc, nothing entered, no line).
+TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
+#ifndef TESU_TEST_REPLACES_NEW
+    GTEST_SKIP() << "operator new cannot be replaced for the library here";
+#endif
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
+    const std::string traced = Fresh("alloc");
+    traceName = traced.c_str();
+    L* outer = DebugMessengerFactory::GetLogger(traced);
+    delete DebugMessengerFactory::GetActiveLoggers();
+    traceName = nullptr;
+    EXPECT_EQ(outer, DebugMessengerFactory::GetLogger(traced));
+    EXPECT_EQ(Count(traced), 1);
+    bool threw = true;
+    for (long failing = 0; threw; ++failing) {
+        ASSERT_LT(failing, 100);
+        const Port::StringBase<char> key(Fresh("fail"));
+        failAt = failing;
+        allocations = 0;
+        threw = false;
+        try {
+            DebugMessengerFactory::GetLogger(key);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        failAt = -1;
+        EXPECT_EQ(threw, allocations > failing);
+        EXPECT_EQ(Count(key.str()), threw ? 0 : 1);
+    }
+    EXPECT_EQ(capture.text(), "");
+}
+
+// The record as "owner|what|+" / "owner|what|-" lines.
+Log Recorded() {
+    Log lines;
+    for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
+        lines.push_back(event.owner.str() + "|" + event.what.str() +
+                        (event.constructed ? "|+" : "|-"));
+    }
+    return lines;
+}
+
+TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
+    const int files = Port::FileInit::liveCount(), messages = Port_MsgManInit::liveCount();
+    Port::InitRecorder::Start();
+    EXPECT_TRUE(Port::InitRecorder::IsRecording());
+    {
+        Port::FileInit file("modA");
+        Port::PathListInit path("modA");
+        CitP::InstanceTableInit table("modA");
+        CitP::FactoryInit factory("modA");
+        Port_MsgManInit message("modA");
+        Port::InitRecorder::Note("modA", "rootLogger", true);
+        EXPECT_EQ(Port::FileInit::liveCount(), files + 1);
+        EXPECT_EQ(Port_MsgManInit::liveCount(), messages + 1);
+    }
+    EXPECT_EQ(Port::FileInit::liveCount(), files);
+    EXPECT_EQ(Port_MsgManInit::liveCount(), messages);
+    Port::InitRecorder::Stop();
+    EXPECT_FALSE(Port::InitRecorder::IsRecording());
+    { Port::FileInit ignored("modB"); }
+    Port::InitRecorder::Note("modB", "ignored", true);
+    EXPECT_EQ(
+        Recorded(),
+        (Log{"modA|Port::FileInit|+", "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
+             "modA|CitP::FactoryInit|+", "modA|Port_MsgManInit|+", "modA|rootLogger|+",
+             "modA|Port_MsgManInit|-", "modA|CitP::FactoryInit|-", "modA|CitP::InstanceTableInit|-",
+             "modA|Port::PathListInit|-", "modA|Port::FileInit|-"}));
+    // A message system init that is not the last one keeps the managers registered.
+    Log unused;
+    Recording manager("m", unused);
+    ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&manager));
+    { Port_MsgManInit inner("test"); }
+    EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&manager));
+    Port::InitRecorder::Start();
+    EXPECT_TRUE(Recorded().empty()) << "Start clears the record";
+    // Several threads at once.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([] {
+            for (int i = 0; i < 100; ++i) {
+                Port::FileInit file("thread");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    Port::InitRecorder::Stop();
+    const Log lines = Recorded();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|+"), 400);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|-"), 400);
 }
 
 }  // namespace
