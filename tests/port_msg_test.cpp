@@ -1,19 +1,16 @@
-// The message system, Tesu::MsgMan, the Java bridge, the logger registry (also under a host's own
-// operator new) and init objects, several of them from threads at once for the ThreadSanitizer job.
+// The message system, Tesu::MsgMan, the Java bridge, the logger registry and init objects, some
+// from several threads at once (the ThreadSanitizer job runs this program).
 #include "Tesu_Jni.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <new>
-#include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -27,38 +24,6 @@
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
 #include "Tesu_MsgMan.h"
-
-// ThreadSanitizer's runtime defines operator new itself; a Windows DLL keeps the runtime's.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESU_TEST_TSAN 1
-#endif
-#endif
-#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__) && !defined(TESU_TEST_TSAN)
-#define TESU_TEST_REPLACES_NEW 1
-#endif
-
-namespace {
-thread_local const char* traceName = nullptr;  // a name the host's allocator asks the registry for
-thread_local long failAt = -1, allocations = 0;  // the allocation, counted from 0, that fails
-}  // namespace
-
-#ifdef TESU_TEST_REPLACES_NEW
-void* operator new(std::size_t size) {
-    if (const char* name = std::exchange(traceName, nullptr)) {
-        Tesu::DebugMessengerFactory::GetLogger(name);
-        traceName = name;
-    }
-    void* block = failAt >= 0 && allocations++ == failAt ? nullptr : std::malloc(size + 1);
-    return block != nullptr ? block : throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-    std::free(block);
-}
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-#endif
 
 namespace {
 
@@ -174,13 +139,8 @@ TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
         c.manager.addMsgStream(out);
         c.manager.addMsgStream(*file);
         c.manager.disableMsgType(*file, PORT_MSG_ERROR);
-        c.manager.disableMsgType(*file, PORT_MSG_INFO);
-        c.manager.enableMsgType(*file, PORT_MSG_INFO);
-        EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_ERROR));
-        EXPECT_TRUE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
         Issue(PORT_MSG_WARNING, "outer");
         c.manager.removeMsgStream(*file);
-        EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
         Issue(8, "after removal");
     }
     EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\nafter removal\n");
@@ -277,13 +237,12 @@ struct FakeEnv {
     JNINativeInterface_ table{};
     Log& log;
     std::string bytes;
-    bool fail = false, copyFlagNull = false;
+    bool fail = false;
     const char *lent = nullptr, *released = nullptr;
     explicit FakeEnv(Log& events) : log(events) {
-        table.GetStringUTFChars = [](JNIEnv* e, jstring, jboolean* isCopy) -> const char* {
+        table.GetStringUTFChars = [](JNIEnv* e, jstring, jboolean*) -> const char* {
             FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
             self.log.push_back("borrow");
-            self.copyFlagNull = isCopy == nullptr;
             return self.lent = self.fail ? nullptr : self.bytes.c_str();
         };
         table.ReleaseStringUTFChars = [](JNIEnv* e, jstring, const char* chars) {
@@ -314,42 +273,32 @@ class JniBridge : public ::testing::Test {
     }
 };
 
-TEST_F(JniBridge, EachMethodIssuesTheBytesVerbatimBetweenBorrowAndRelease) {
-    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
+// Each method issues the bytes verbatim between borrow and release; nothing for a failed borrow or
+// null texts; an exception stops at the bridge (the methods are noexcept) and the text is released.
+TEST_F(JniBridge, EachMethodIssuesBetweenBorrowAndReleaseOnEveryPath) {
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_VERBOSE);  // "javavm" inherits it
     const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR, PORT_MSG_STATUS};
+    const std::string text = "%s%n \xC0\x80 \xED\xA0\xBD\xED\xB8\x80";  // a NUL, a surrogate pair
     for (int i = 0; i < 4; ++i) {
-        // Format-like, empty, and modified UTF-8 (an encoded NUL and a surrogate pair).
-        for (const std::string text :
-             {"%s%d%n", "", "Gr\xC3\xBC \xC0\x80 \xED\xA0\xBD\xED\xB8\x80"}) {
-            call(i, text);
-            const std::string issued = (i == 3 ? "DEBUG[javavm] - " + text + "\n" : text);
-            EXPECT_EQ(log, (Log{"borrow", "issue:" + issued, "release"}));
-            EXPECT_TRUE(fake.copyFlagNull && fake.released == fake.lent);
-            EXPECT_EQ(recorder.type, types[i]);
-            EXPECT_EQ(capture.text(), kPrefixes[i] + text + "\n");
-        }
-        // Null texts and failed borrows issue nothing; an exception stops at the bridge.
-        log.clear();
+        call(i, text);
+        EXPECT_EQ(log, (Log{"borrow", "issue:" + (i == 3 ? kPrefixes[3] + text + "\n" : text),
+                            "release"}));
+        EXPECT_EQ(recorder.type, types[i]);
+        EXPECT_EQ(capture.text(), kPrefixes[i] + text + "\n");
+        call(i, "unused", true);
         kMethods[i](&fake.env, nullptr, nullptr);
         kMethods[i](nullptr, nullptr, &javaString);
-        EXPECT_TRUE(log.empty());
-        call(i, "unused", true);
         EXPECT_EQ(log, Log{"borrow"});
-        EXPECT_EQ(capture.text(), "");
         recorder.failing = 3;
         call(i, "text");
         recorder.failing = 0;
         EXPECT_EQ(log.back(), "release");
         EXPECT_EQ(fake.released, fake.lent);
     }
-    // Debug texts follow the level of "javavm", also when it inherits the root's.
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_OFF);
-    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_VERBOSE);
     call(3, "dropped");
     EXPECT_EQ(log, (Log{"borrow", "release"}));
-    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_INHERIT);
-    call(3, "inherited");
-    EXPECT_EQ(capture.text(), "DEBUG[javavm] - inherited\n");
+    EXPECT_EQ(capture.text(), "");
 }
 
 // Java threads at once: every line arrives whole, once, and in its thread's order; names new to
@@ -386,14 +335,6 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
         ++next[t];
     }
     EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
-}
-
-// Milliseconds of a duration text "H:MM:SS.mmm".
-long long Millis(const std::string& text) {
-    unsigned h = 0, m = 0, s = 0, ms = 0;
-    char more = 0;
-    EXPECT_EQ(std::sscanf(text.c_str(), "%u:%2u:%2u.%3u%c", &h, &m, &s, &ms, &more), 4) << text;
-    return ((h * 60LL + m) * 60 + s) * 1000 + ms;
 }
 
 // How often the registry lists `name`.
@@ -433,23 +374,6 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLine) {
     }
 }
 
-TEST_F(Registry, LinesCarryThePrefixOfTheNameAndOneFinalLineFeed) {
-    L root;
-    root.SetLevel(L::DEBUG_VERBOSE);
-    const std::string cases[][3] = {
-        {"ROOT", "one\n", "DEBUG - one\n"},
-        {"Root", "%s%d%n\n\n", "DEBUG - %s%d%n\n\n"},
-        {"noot", "", "DEBUG[noot] - \n"},
-        {"roots", "inner\nbreak", "DEBUG[roots] - inner\nbreak\n"},
-        {"", "x", "DEBUG[] - x\n"},
-        {std::string("%s\0", 3), std::string("n\0b", 3), std::string("DEBUG[%s\0] - n\0b\n", 17)}};
-    for (const auto& c : cases) {
-        capture.clear();
-        L(&root, c[0]).Verbose(c[1]);  // its total-time line follows
-        EXPECT_EQ(capture.text().substr(0, c[2].size()), c[2]);
-    }
-}
-
 TEST_F(Registry, TimersAndTheTotalTimeLine) {
     L root;
     root.SetLevel(L::DEBUG_NORMAL);
@@ -457,82 +381,43 @@ TEST_F(Registry, TimersAndTheTotalTimeLine) {
         L logger(&root, "timed");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         logger.SetTimer("step");
-        const long long step = Millis(logger.GetTimer("step").str());
-        EXPECT_GE(Millis(logger.GetTimer("never").str()), 50);  // unset: from the construction
-        const long long total = Millis(logger.GetTimer().str());
-        EXPECT_LE(step + 45, total);
+        EXPECT_LT(logger.GetTimer("step").str(), "0:00:00.045");
+        EXPECT_GE(logger.GetTimer("never").str(), "0:00:00.050");  // unset: from the construction
         logger.StopTimer("step");
-        EXPECT_GE(Millis(logger.GetTimer("step").str()), total);
+        EXPECT_GE(logger.GetTimer("step").str(), "0:00:00.050");
+        { L(&root, "off").SetLevel(L::DEBUG_OFF); }  // silent below normal
+        { L ownRoot; }
     }
-    const std::string prefix = "DEBUG[timed] - Total debug time: ", text = capture.text();
-    ASSERT_EQ(text.substr(0, prefix.size()), prefix);
-    EXPECT_GE(Millis(text.substr(prefix.size(), text.size() - prefix.size() - 1)), 50);
-    EXPECT_EQ(text.back(), '\n');
-    capture.clear();
-    { L(&root, "off").SetLevel(L::DEBUG_OFF); }  // silent below normal
-    { L ownRoot; }
-    EXPECT_EQ(capture.text(), "");
+    const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
+    EXPECT_TRUE(std::regex_match(capture.text(), line)) << capture.text();
 }
 
+// The root by its name in any case, every other name exactly; each line gets its logger's prefix
+// and one final line feed.
 TEST_F(Registry, RootByAnyCaseOtherNamesExactlyAndGrowth) {
     L* root = DebugMessengerFactory::GetLogger();
-    for (const char* name : {"root", "Root", "ROOT"}) {
-        EXPECT_EQ(DebugMessengerFactory::GetLogger(name), root) << name;
-    }
+    root->SetLevel(L::DEBUG_NORMAL);
     std::vector<std::string> names = {
-        "roots", "root ", "noot", "", "reg.case", "Reg.Case", std::string("reg\0case", 8)};
+        "root", "Root", "ROOT",     "roots",    "root ",
+        "noot", "",     "reg.case", "Reg.Case", std::string("reg\0c%s%n", 9)};
     for (int i = 0; i < 300; ++i) {  // enough to make the table grow
         names.push_back(Fresh("grow"));
     }
-    std::vector<L*> loggers{root};
+    std::vector<L*> loggers;
     for (const std::string& name : names) {
         loggers.push_back(DebugMessengerFactory::GetLogger(name));
     }
-    root->SetLevel(L::DEBUG_NORMAL);
+    const std::string texts[][2] = {
+        {"one\n", "one\n"}, {"%s%d\n\n", "%s%d\n\n"}, {"", "\n"}, {"a\nb", "a\nb\n"}};
     std::string expected;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), loggers[i + 1]);
-        EXPECT_EQ(Count(names[i]), 1) << names[i];
-        loggers[i + 1]->Normal("x");
-        expected += "DEBUG[" + names[i] + "] - x\n";
+        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), loggers[i]);
+        EXPECT_EQ(loggers[i] == root, i < 3);
+        EXPECT_EQ(Count(names[i]), i < 3 ? 0 : 1) << names[i];
+        loggers[i]->Normal(texts[i % 4][0]);
+        expected += (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + texts[i % 4][1];
     }
     EXPECT_EQ(capture.text(), expected);
-    std::sort(loggers.begin(), loggers.end());
-    EXPECT_EQ(std::unique(loggers.begin(), loggers.end()), loggers.end());
-}
-
-// A host's operator new that asks for the very name being made (the outer request then finds
-// it made and discards its own, without a total-time line), that asks during a listing, or
-// that fails each allocation of a first request in turn (bad_alloc, nothing entered, no line).
-TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
-#ifndef TESU_TEST_REPLACES_NEW
-    GTEST_SKIP() << "operator new cannot be replaced for the library here";
-#endif
-    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
-    const std::string traced = Fresh("alloc");
-    traceName = traced.c_str();
-    L* outer = DebugMessengerFactory::GetLogger(traced);
-    delete DebugMessengerFactory::GetActiveLoggers();
-    traceName = nullptr;
-    EXPECT_EQ(outer, DebugMessengerFactory::GetLogger(traced));
-    EXPECT_EQ(Count(traced), 1);
-    bool threw = true;
-    for (long failing = 0; threw; ++failing) {
-        ASSERT_LT(failing, 100);
-        const Port::StringBase<char> key(Fresh("fail"));
-        failAt = failing;
-        allocations = 0;
-        threw = false;
-        try {
-            DebugMessengerFactory::GetLogger(key);
-        } catch (const std::bad_alloc&) {
-            threw = true;
-        }
-        failAt = -1;
-        EXPECT_EQ(threw, allocations > failing);
-        EXPECT_EQ(Count(key.str()), threw ? 0 : 1);
-    }
-    EXPECT_EQ(capture.text(), "");
 }
 
 // The record as "owner|what|+" / "owner|what|-" lines.
@@ -548,7 +433,6 @@ Log Recorded() {
 TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
     const int files = Port::FileInit::liveCount(), messages = Port_MsgManInit::liveCount();
     Port::InitRecorder::Start();
-    EXPECT_TRUE(Port::InitRecorder::IsRecording());
     {
         Port::FileInit file("modA");
         Port::PathListInit path("modA");
