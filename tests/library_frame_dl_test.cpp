@@ -24,14 +24,13 @@ extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace {
 
-std::vector<std::string> Events(std::size_t from = 0) {  // as "+owner/what" or "-owner/what"
+std::vector<std::string> Events() {  // as "+owner/what" or "-owner/what"
     std::vector<std::string> events;
     for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
         events.push_back((event.constructed ? "+" : "-") + event.owner.str() + "/" +
                          event.what.str());
     }
-    return std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(from),
-                                    events.end());
+    return events;
 }
 
 TEST(LibraryFrame, LoadBuildsInModuleOrderUnloadDestroysInReverseAndKeepsTheRegistry) {
@@ -68,14 +67,14 @@ TEST(LibraryFrame, LoadBuildsInModuleOrderUnloadDestroysInReverseAndKeepsTheRegi
     // Set to write, so that a destroyed root would say so with its total-time line.
     reinterpret_cast<Tesu::DebugMessenger* (*)()>(getRoot)()->SetLevel(
         Tesu::DebugMessenger::DEBUG_NORMAL);
-    const std::size_t loaded = Port::InitRecorder::Events().size();
     ASSERT_TRUE(tesutest::library::Close(library)) << tesutest::library::LastError();
     Port::InitRecorder::Stop();
     if (__lsan_enable != nullptr) {
         __lsan_enable();
     }
     EXPECT_FALSE(tesutest::library::IsLoaded(TESU_LIBRARY_FILE));
-    EXPECT_EQ(Events(loaded), unload);
+    load.insert(load.end(), unload.begin(), unload.end());
+    EXPECT_EQ(Events(), load);
     EXPECT_EQ(output.str(), "");
     Port_MsgDispatcher::removeMsgMan(&capture);
 }

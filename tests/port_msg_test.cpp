@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -18,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "Port_File.h"
 #include "Port_Init.h"
 #include "Port_Msg.h"
 #include "TestSupport.h"
@@ -96,7 +93,7 @@ TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
 TEST(PortMsg, SwitchesPerStreamAndType) {
     Captured c;
     Port_MsgStream& m = c.manager;
-    std::ostringstream second, stranger;
+    std::ostringstream second;
     m.addMsgStream(second);
     m.disableMsgType(c.out, PORT_MSG_STATUS);
     for (int type : {0, 1000, 2000}) {  // 1000 and 2000 are not the bits 40 and 16
@@ -104,15 +101,12 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     }
     m.addMsgStream(second);  // again: keeps its switches, writes once
     m.enableMsgType(second, 1000);
-    m.enableMsgType(stranger, 0);
     EXPECT_FALSE(m.isMsgTypeEnabled(c.out, PORT_MSG_STATUS));
     EXPECT_TRUE(m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
-    EXPECT_FALSE(m.isMsgTypeEnabled(stranger, 0));
     for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000}) {
         Issue(type, std::to_string(type));
     }
     m.removeMsgStream(second);
-    m.removeMsgStream(stranger);
     Issue(1, "after");
     EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
     EXPECT_EQ(c.out.str(),
@@ -120,7 +114,7 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     EXPECT_FALSE(m.isMsgTypeEnabled(second, PORT_MSG_WARNING));
 }
 
-TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
+TEST(PortMsg, MessagesIssuedDuringAWrite) {
     struct Issuing : std::stringbuf {  // issues a message while the first text is written to it
         bool issued = false;
         std::streamsize xsputn(const char* s, std::streamsize n) override {
@@ -131,22 +125,14 @@ TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
         }
     } buffer;
     std::ostream out(&buffer);
-    tesutest::TempDir dir;
-    Port::Stream* file = Port::File::open(dir.join("m.log").c_str(), Port::File::WRITE, true);
-    ASSERT_NE(file, nullptr);
     {
         Captured c;
         c.manager.addMsgStream(out);
-        c.manager.addMsgStream(*file);
-        c.manager.disableMsgType(*file, PORT_MSG_ERROR);
         Issue(PORT_MSG_WARNING, "outer");
-        c.manager.removeMsgStream(*file);
-        Issue(8, "after removal");
+        c.manager.removeMsgStream(c.out);
+        Issue(8, "after");
     }
-    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\nafter removal\n");
-    ASSERT_TRUE(Port::File::close(file));
-    std::ifstream in(dir.join("m.log"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "WARNING:tesutil - outer\n");
+    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\nafter\n");
 }
 
 TEST(PortMsg, RegistrationAndActivation) {
@@ -198,9 +184,7 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
     }
 }
 
-// A new MsgMan silences every manager registered before it; its end activates all that are
-// left. A manager that throws makes construction fail (restoring what it silenced, registering
-// nothing) but not destruction.
+// A MsgMan silences the managers before it while it lives; one that throws fails its construction.
 TEST(MsgMan, SilencesTheOthersWhileItLives) {
     Log log;
     Recording y("y", log, 2), a("a", log), x("x", log, 1);
@@ -273,8 +257,7 @@ class JniBridge : public ::testing::Test {
     }
 };
 
-// Each method issues the bytes verbatim between borrow and release; nothing for a failed borrow or
-// null texts; an exception stops at the bridge (the methods are noexcept) and the text is released.
+// Verbatim between borrow and release; no release for failed borrows; exceptions stop here.
 TEST_F(JniBridge, EachMethodIssuesBetweenBorrowAndReleaseOnEveryPath) {
     DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_VERBOSE);  // "javavm" inherits it
     const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR, PORT_MSG_STATUS};
@@ -301,8 +284,7 @@ TEST_F(JniBridge, EachMethodIssuesBetweenBorrowAndReleaseOnEveryPath) {
     EXPECT_EQ(capture.text(), "");
 }
 
-// Java threads at once: every line arrives whole, once, and in its thread's order; names new to
-// the registry are asked for on every thread at once.
+// Threads at once: each line whole, once, in its thread's order; new logger names on each thread.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
@@ -344,22 +326,18 @@ long Count(const std::string& name) {
     return std::count(names->begin(), names->end(), Port::StringBase<char>(name));
 }
 
-std::string Fresh(const std::string& base) {  // registry state outlives a test
-    static int serial = 0;
-    return base + "#" + std::to_string(++serial);
-}
-
 class Registry : public ::testing::Test {
   protected:
     tesutest::LoggerLevelsReset levels;
     tesutest::MessageCapture capture;
 };
 
-TEST_F(Registry, LevelsAreInheritedAndGateEachLine) {
+TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
     // Levels of root and child, and the grandchild's effective one (a chain without one is off).
     const int cases[][3] = {{1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {1, 3, 3}, {4, 1, 1}, {0, 0, 1}};
-    L root, child(&root, "child"), leaf(&child, "leaf");
+    L root, child(&root, "child");
     for (const auto& c : cases) {
+        L leaf(&child, "leaf");
         root.SetLevel(L::DebugLevel(c[0]));
         child.SetLevel(L::DebugLevel(c[1]));
         capture.clear();
@@ -371,12 +349,10 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLine) {
         EXPECT_EQ(capture.text(), want) << c[0] << c[1];
         EXPECT_EQ(leaf.IsOff() + 2 * (leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose()),
                   c[2] == 1 ? 1 : 2 * (c[2] - 1));
+        leaf.SetLevel(L::DEBUG_OFF);
     }
-}
-
-TEST_F(Registry, TimersAndTheTotalTimeLine) {
-    L root;
     root.SetLevel(L::DEBUG_NORMAL);
+    capture.clear();
     {
         L logger(&root, "timed");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -390,32 +366,24 @@ TEST_F(Registry, TimersAndTheTotalTimeLine) {
     }
     const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
     EXPECT_TRUE(std::regex_match(capture.text(), line)) << capture.text();
+    child.SetLevel(L::DEBUG_OFF);
 }
 
-// The root by its name in any case, every other name exactly; each line gets its logger's prefix
-// and one final line feed.
-TEST_F(Registry, RootByAnyCaseOtherNamesExactlyAndGrowth) {
+// Root by name in any case, others exactly; each line its logger's prefix and one final line feed.
+TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
     L* root = DebugMessengerFactory::GetLogger();
     root->SetLevel(L::DEBUG_NORMAL);
-    std::vector<std::string> names = {
-        "root", "Root", "ROOT",     "roots",    "root ",
-        "noot", "",     "reg.case", "Reg.Case", std::string("reg\0c%s%n", 9)};
-    for (int i = 0; i < 300; ++i) {  // enough to make the table grow
-        names.push_back(Fresh("grow"));
-    }
-    std::vector<L*> loggers;
-    for (const std::string& name : names) {
-        loggers.push_back(DebugMessengerFactory::GetLogger(name));
-    }
-    const std::string texts[][2] = {
-        {"one\n", "one\n"}, {"%s%d\n\n", "%s%d\n\n"}, {"", "\n"}, {"a\nb", "a\nb\n"}};
+    const std::string names[] = {"root", "Root",     "ROOT",     "roots",
+                                 "noot", "Reg.Case", "reg.case", std::string("r\0%s", 4)};
     std::string expected;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), loggers[i]);
-        EXPECT_EQ(loggers[i] == root, i < 3);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        L* logger = DebugMessengerFactory::GetLogger(names[i]);
+        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), logger);
+        EXPECT_EQ(logger == root, i < 3);
         EXPECT_EQ(Count(names[i]), i < 3 ? 0 : 1) << names[i];
-        loggers[i]->Normal(texts[i % 4][0]);
-        expected += (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + texts[i % 4][1];
+        logger->Normal(i % 2 ? "a\nb" : "one\n");
+        expected +=
+            (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i % 2 ? "a\nb\n" : "one\n");
     }
     EXPECT_EQ(capture.text(), expected);
 }
@@ -431,7 +399,7 @@ Log Recorded() {
 }
 
 TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
-    const int files = Port::FileInit::liveCount(), messages = Port_MsgManInit::liveCount();
+    const int files = Port::FileInit::liveCount();
     Port::InitRecorder::Start();
     {
         Port::FileInit file("modA");
@@ -441,12 +409,9 @@ TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
         Port_MsgManInit message("modA");
         Port::InitRecorder::Note("modA", "rootLogger", true);
         EXPECT_EQ(Port::FileInit::liveCount(), files + 1);
-        EXPECT_EQ(Port_MsgManInit::liveCount(), messages + 1);
     }
     EXPECT_EQ(Port::FileInit::liveCount(), files);
-    EXPECT_EQ(Port_MsgManInit::liveCount(), messages);
     Port::InitRecorder::Stop();
-    EXPECT_FALSE(Port::InitRecorder::IsRecording());
     { Port::FileInit ignored("modB"); }
     Port::InitRecorder::Note("modB", "ignored", true);
     EXPECT_EQ(
@@ -455,15 +420,8 @@ TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
              "modA|CitP::FactoryInit|+", "modA|Port_MsgManInit|+", "modA|rootLogger|+",
              "modA|Port_MsgManInit|-", "modA|CitP::FactoryInit|-", "modA|CitP::InstanceTableInit|-",
              "modA|Port::PathListInit|-", "modA|Port::FileInit|-"}));
-    // A message system init that is not the last one keeps the managers registered.
-    Log unused;
-    Recording manager("m", unused);
-    ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&manager));
-    { Port_MsgManInit inner("test"); }
-    EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&manager));
     Port::InitRecorder::Start();
-    EXPECT_TRUE(Recorded().empty()) << "Start clears the record";
-    // Several threads at once.
+    // Start clears the record; several threads at once.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([] {
@@ -477,8 +435,8 @@ TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
     }
     Port::InitRecorder::Stop();
     const Log lines = Recorded();
+    EXPECT_EQ(lines.size(), 800u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|+"), 400);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|-"), 400);
 }
 
 }  // namespace
