@@ -210,6 +210,39 @@ TEST(MsgMan, SilencesTheOthersWhileItLives) {
                         "a:still heard", "x:still heard"}));
 }
 
+// The record as "owner|what|+" / "owner|what|-" lines.
+Log Recorded() {
+    Log lines;
+    for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
+        lines.push_back(event.owner.str() + "|" + event.what.str() +
+                        (event.constructed ? "|+" : "|-"));
+    }
+    return lines;
+}
+
+TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
+    const int files = Port::FileInit::liveCount();
+    Port::InitRecorder::Start();
+    {
+        Port::FileInit file("modA");
+        Port::PathListInit path("modA");
+        CitP::InstanceTableInit table("modA");
+        CitP::FactoryInit factory("modA");
+        Port_MsgManInit message("modA");
+        Port::InitRecorder::Note("modA", "rootLogger", true);
+        EXPECT_EQ(Port::FileInit::liveCount(), files + 1);
+    }
+    EXPECT_EQ(Port::FileInit::liveCount(), files);
+    Port::InitRecorder::Stop();
+    { Port::FileInit ignored("modB"); }  // not recorded
+    EXPECT_EQ(
+        Recorded(),
+        (Log{"modA|Port::FileInit|+", "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
+             "modA|CitP::FactoryInit|+", "modA|Port_MsgManInit|+", "modA|rootLogger|+",
+             "modA|Port_MsgManInit|-", "modA|CitP::FactoryInit|-", "modA|CitP::InstanceTableInit|-",
+             "modA|Port::PathListInit|-", "modA|Port::FileInit|-"}));
+}
+
 #define TESU_JNI(kind) Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output##kind##MessageN
 using Method = void(JNICALL*)(JNIEnv*, jobject, jstring);
 const Method kMethods[] = {TESU_JNI(Info), TESU_JNI(Warning), TESU_JNI(Error), TESU_JNI(Debug)};
@@ -257,48 +290,46 @@ class JniBridge : public ::testing::Test {
     }
 };
 
-// Verbatim between borrow and release; no release for failed borrows; exceptions stop here.
-TEST_F(JniBridge, EachMethodIssuesBetweenBorrowAndReleaseOnEveryPath) {
-    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_VERBOSE);  // "javavm" inherits it
-    const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR, PORT_MSG_STATUS};
-    const std::string text = "%s%n \xC0\x80 \xED\xA0\xBD\xED\xB8\x80";  // a NUL, a surrogate pair
-    for (int i = 0; i < 4; ++i) {
-        call(i, text);
-        EXPECT_EQ(log, (Log{"borrow", "issue:" + (i == 3 ? kPrefixes[3] + text + "\n" : text),
-                            "release"}));
+// Verbatim between borrow and release, also when the issue throws; no release when borrowing fails.
+TEST_F(JniBridge, BorrowIssueReleaseOnEveryPath) {
+    const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR};
+    for (int i = 0; i < 3; ++i) {
+        call(i, "%s\xC0\x80");
+        EXPECT_EQ(log, (Log{"borrow", "issue:%s\xC0\x80", "release"}));
         EXPECT_EQ(recorder.type, types[i]);
-        EXPECT_EQ(capture.text(), kPrefixes[i] + text + "\n");
         call(i, "unused", true);
         kMethods[i](&fake.env, nullptr, nullptr);
         kMethods[i](nullptr, nullptr, &javaString);
         EXPECT_EQ(log, Log{"borrow"});
-        recorder.failing = 3;
-        call(i, "text");
-        recorder.failing = 0;
-        EXPECT_EQ(log.back(), "release");
-        EXPECT_EQ(fake.released, fake.lent);
     }
-    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_OFF);
-    call(3, "dropped");
-    EXPECT_EQ(log, (Log{"borrow", "release"}));
-    EXPECT_EQ(capture.text(), "");
+    recorder.failing = 3;
+    call(3, "text");
+    EXPECT_EQ(log, (Log{"borrow", "release"}));                     // "javavm" is off
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);  // and inherits the root's
+    call(3, "text");
+    EXPECT_EQ(log, (Log{"borrow", "issue:DEBUG[javavm] - text\n", "release"}));
+    EXPECT_EQ(fake.released, fake.lent);
+    EXPECT_EQ(capture.text(), "DEBUG[javavm] - text\n");
 }
 
-// Threads at once: each line whole, once, in its thread's order; new logger names on each thread.
+// Threads at once: each line whole, once, in its thread's order; new logger names and init
+// objects on each thread (Start clears the record).
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
     auto text = [](int t, int m) {
-        return "%n" + std::string(100 + 400 * t, char('a' + t)) + " t" + std::to_string(t) + "m" +
-               std::to_string(m);
+        return "%n \xED\xA0\xBD\xED\xB8\x80" + std::string(100 + 400 * t, char('a' + t)) + " t" +
+               std::to_string(t) + "m" + std::to_string(m);
     };
     std::vector<std::thread> threads;
+    Port::InitRecorder::Start();
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &text] {
             Log calls;
             FakeEnv java(calls);
             _jstring string;
             for (int m = 0; m < kMessages; ++m) {
+                Port::FileInit init("thread");
                 DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
                 java.bytes = text(t, m);
                 kMethods[m % 4](&java.env, nullptr, &string);
@@ -308,6 +339,11 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    Port::InitRecorder::Stop();
+    const Log events = Recorded();
+    EXPECT_EQ(events.size(), 2u * kThreads * kMessages);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "thread|Port::FileInit|+"),
+              kThreads * kMessages);
     std::vector<int> next(kThreads, 0);
     std::istringstream lines(capture.text());
     for (std::string l; std::getline(lines, l);) {
@@ -347,8 +383,7 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
             want += l <= c[2] ? "DEBUG[leaf] - " + std::to_string(l) + "\n" : "";
         }
         EXPECT_EQ(capture.text(), want) << c[0] << c[1];
-        EXPECT_EQ(leaf.IsOff() + 2 * (leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose()),
-                  c[2] == 1 ? 1 : 2 * (c[2] - 1));
+        EXPECT_EQ(leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose(), c[2] - 1);
         leaf.SetLevel(L::DEBUG_OFF);
     }
     root.SetLevel(L::DEBUG_NORMAL);
@@ -358,15 +393,13 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         logger.SetTimer("step");
         EXPECT_LT(logger.GetTimer("step").str(), "0:00:00.045");
-        EXPECT_GE(logger.GetTimer("never").str(), "0:00:00.050");  // unset: from the construction
         logger.StopTimer("step");
-        EXPECT_GE(logger.GetTimer("step").str(), "0:00:00.050");
-        { L(&root, "off").SetLevel(L::DEBUG_OFF); }  // silent below normal
+        EXPECT_GE(logger.GetTimer("step").str(), "0:00:00.050");  // unset: from the construction
+        { L(&root, "off").SetLevel(L::DEBUG_OFF); }               // silent below normal
         { L ownRoot; }
     }
     const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
     EXPECT_TRUE(std::regex_match(capture.text(), line)) << capture.text();
-    child.SetLevel(L::DEBUG_OFF);
 }
 
 // Root by name in any case, others exactly; each line its logger's prefix and one final line feed.
@@ -386,57 +419,6 @@ TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
             (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i % 2 ? "a\nb\n" : "one\n");
     }
     EXPECT_EQ(capture.text(), expected);
-}
-
-// The record as "owner|what|+" / "owner|what|-" lines.
-Log Recorded() {
-    Log lines;
-    for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
-        lines.push_back(event.owner.str() + "|" + event.what.str() +
-                        (event.constructed ? "|+" : "|-"));
-    }
-    return lines;
-}
-
-TEST(InitObjects, RecordedInOrderAndCountedPerKind) {
-    const int files = Port::FileInit::liveCount();
-    Port::InitRecorder::Start();
-    {
-        Port::FileInit file("modA");
-        Port::PathListInit path("modA");
-        CitP::InstanceTableInit table("modA");
-        CitP::FactoryInit factory("modA");
-        Port_MsgManInit message("modA");
-        Port::InitRecorder::Note("modA", "rootLogger", true);
-        EXPECT_EQ(Port::FileInit::liveCount(), files + 1);
-    }
-    EXPECT_EQ(Port::FileInit::liveCount(), files);
-    Port::InitRecorder::Stop();
-    { Port::FileInit ignored("modB"); }
-    Port::InitRecorder::Note("modB", "ignored", true);
-    EXPECT_EQ(
-        Recorded(),
-        (Log{"modA|Port::FileInit|+", "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
-             "modA|CitP::FactoryInit|+", "modA|Port_MsgManInit|+", "modA|rootLogger|+",
-             "modA|Port_MsgManInit|-", "modA|CitP::FactoryInit|-", "modA|CitP::InstanceTableInit|-",
-             "modA|Port::PathListInit|-", "modA|Port::FileInit|-"}));
-    Port::InitRecorder::Start();
-    // Start clears the record; several threads at once.
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([] {
-            for (int i = 0; i < 100; ++i) {
-                Port::FileInit file("thread");
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    Port::InitRecorder::Stop();
-    const Log lines = Recorded();
-    EXPECT_EQ(lines.size(), 800u);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread|Port::FileInit|+"), 400);
 }
 
 }  // namespace

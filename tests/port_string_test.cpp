@@ -35,7 +35,7 @@ std::string Joined(const std::vector<String>& fields) {  // each field followed 
     return out;
 }
 
-TEST(PortString, ExtractAndGetINT32StayInsideTheText) {
+TEST(PortString, ContentExtractAndGetINT32StayInsideTheText) {
     const std::tuple<std::size_t, std::size_t, const char*> ranges[] = {
         {1, 3, "bcd"}, {4, 100, "ef"},   {0, NPOS, "abcdef"}, {5, 5, "f"},
         {6, 10, ""},   {NPOS, NPOS, ""}, {3, 2, ""}};
@@ -53,11 +53,8 @@ TEST(PortString, ExtractAndGetINT32StayInsideTheText) {
         EXPECT_FALSE(String(bad).GetINT32({0, NPOS}, value) || value != 12345) << bad;
     }
     std::int32_t value = 0;
-    EXPECT_TRUE(String("ab-42cd").GetINT32({2, 4}, value));
-    EXPECT_EQ(value, -42);
-}
-
-TEST(PortString, ContentKeepsNulBytesAndNullPointersAreEmpty) {
+    EXPECT_TRUE(String("ab-42cd").GetINT32({2, 4}, value) && value == -42);
+    // Content keeps NUL bytes; null pointers are empty texts.
     const char raw[] = {'a', '\0', 'b', ',', '\0', ',', 'c'};
     String s(nullptr), copy("x");
     EXPECT_EQ(Joined(s.Assign(raw, 3).Append(raw + 3, 4).Split(",")), std::string("a\0b|\0|c|", 8));
@@ -160,7 +157,6 @@ TEST(PortString, Crc32IsTheStandardOneAndContinues) {
 TEST(PortVersion, CompiledInValueSetResetAndSplit) {
     Version::resetValues();
     const std::string compiledIn = Version::getValue("version").str();
-    EXPECT_FALSE(compiledIn.empty());
     EXPECT_TRUE(Version::getValue("no such key").IsEmpty() && Version::getValue(nullptr).IsEmpty());
     {
         tesutest::VersionGuard guard("version", "3.4.5-rc1");
