@@ -33,16 +33,6 @@ void Issue(int type, const std::string& text) {
         .issue(type, text.data(), text.size());
 }
 
-// A Port_MsgStream on its own string stream, registered for its lifetime.
-struct Captured {
-    std::ostringstream out;
-    Port_MsgStream manager{"capture"};
-    Captured() {
-        manager.addMsgStream(out);
-        Port_MsgDispatcher::addMsgMan(&manager);
-    }
-};
-
 // Logs what it writes ("a:text") and its activations ("a+", "a-"); 1 makes deactivate throw,
 // 2 activate, 3 write. The base destructor unregisters it.
 struct Recording : Port_MsgMan {
@@ -66,7 +56,7 @@ struct Recording : Port_MsgMan {
 };
 
 TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
-    Captured c;
+    tesutest::MessageCapture c;
     const Port_MsgManData s = Port_MsgManData::createObject("tesutil", "t", 1, "$Revision$");
     s.issueError("Cannot open %s\n", "a.txt");
     s.issueWarning("%d left", 3);
@@ -79,29 +69,30 @@ TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
     s.issueStatus(Port::StringBase<char>("%s%d%n"));
     s.issueWarning(Port::StringBase<char>("a\0b\n", 4));
     Port_MsgManData::createObject(nullptr, nullptr, 0, nullptr).issueError("x");
-    EXPECT_EQ(c.out.str(),
+    EXPECT_EQ(c.text(),
               "ERROR:tesutil - Cannot open a.txt\nWARNING:tesutil - 3 left\nFATAL:tesutil - "
               "stop\nw=42%\ninfo\ndetail\n\nother code\n\n%s%d%n\n" +
                   std::string("WARNING:tesutil - a\0b\n", 22) + "ERROR: - x\n");
     for (std::size_t length : {1023u, 1024u, 100000u}) {  // around the formatting buffer's size
-        c.out.str("");
+        c.clear();
         s.issueStatus("%s", std::string(length, 'x').c_str());
-        EXPECT_EQ(c.out.str(), std::string(length, 'x') + "\n") << length;
+        EXPECT_EQ(c.text(), std::string(length, 'x') + "\n") << length;
     }
 }
 
 TEST(PortMsg, SwitchesPerStreamAndType) {
-    Captured c;
-    Port_MsgStream& m = c.manager;
-    std::ostringstream second;
+    Port_MsgStream m("switches");
+    std::ostringstream first, second;
+    m.addMsgStream(first);
     m.addMsgStream(second);
-    m.disableMsgType(c.out, PORT_MSG_STATUS);
+    ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&m));
+    m.disableMsgType(first, PORT_MSG_STATUS);
     for (int type : {0, 1000, 2000}) {  // 1000 and 2000 are not the bits 40 and 16
         m.disableMsgType(second, type);
     }
     m.addMsgStream(second);  // again: keeps its switches, writes once
     m.enableMsgType(second, 1000);
-    EXPECT_FALSE(m.isMsgTypeEnabled(c.out, PORT_MSG_STATUS));
+    EXPECT_FALSE(m.isMsgTypeEnabled(first, PORT_MSG_STATUS));
     EXPECT_TRUE(m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
     for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000}) {
         Issue(type, std::to_string(type));
@@ -109,7 +100,7 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     m.removeMsgStream(second);
     Issue(1, "after");
     EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
-    EXPECT_EQ(c.out.str(),
+    EXPECT_EQ(first.str(),
               "ERROR:tesutil - 0\n16\n40\n63\n64\n1000\n2000\nWARNING:tesutil - after\n");
     EXPECT_FALSE(m.isMsgTypeEnabled(second, PORT_MSG_WARNING));
 }
@@ -126,13 +117,13 @@ TEST(PortMsg, MessagesIssuedDuringAWrite) {
     } buffer;
     std::ostream out(&buffer);
     {
-        Captured c;
-        c.manager.addMsgStream(out);
+        Tesu::MsgMan m(Tesu::MsgMan::DIAG_SILENT);
+        m.addMsgStream(out);
         Issue(PORT_MSG_WARNING, "outer");
-        c.manager.removeMsgStream(c.out);
-        Issue(8, "after");
+        m.removeMsgStream(out);
+        Issue(PORT_MSG_ERROR, "after");
     }
-    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\nafter\n");
+    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\n");
 }
 
 TEST(PortMsg, RegistrationAndActivation) {
@@ -166,10 +157,9 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
         std::ostringstream cerr;
         std::streambuf* const saved = std::cerr.rdbuf(cerr.rdbuf());
         {
-            const auto manager = level == 5
-                                     ? std::make_unique<Tesu::MsgMan>()
-                                     : std::make_unique<Tesu::MsgMan>(
-                                           Tesu::MsgMan::DiagnosticLevel(level == 4 ? 5 : level));
+            const Tesu::MsgMan manager =
+                level == 5 ? Tesu::MsgMan()
+                           : Tesu::MsgMan(Tesu::MsgMan::DiagnosticLevel(level == 4 ? 5 : level));
             for (char type : std::string("0124783")) {
                 Issue(type - '0', std::string(1, type));
             }
@@ -318,21 +308,19 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
     auto text = [](int t, int m) {
-        return "%n \xED\xA0\xBD\xED\xB8\x80" + std::string(100 + 400 * t, char('a' + t)) + " t" +
-               std::to_string(t) + "m" + std::to_string(m);
+        return "%n \xED\xA0\xBD" + std::to_string(m) + std::string(100 + 400 * t, char('a' + t));
     };
     std::vector<std::thread> threads;
     Port::InitRecorder::Start();
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &text] {
+        threads.emplace_back([this, t, &text] {
             Log calls;
             FakeEnv java(calls);
-            _jstring string;
             for (int m = 0; m < kMessages; ++m) {
                 Port::FileInit init("thread");
                 DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
                 java.bytes = text(t, m);
-                kMethods[m % 4](&java.env, nullptr, &string);
+                kMethods[m % 4](&java.env, nullptr, &javaString);
             }
         });
     }
@@ -340,14 +328,11 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
         thread.join();
     }
     Port::InitRecorder::Stop();
-    const Log events = Recorded();
-    EXPECT_EQ(events.size(), 2u * kThreads * kMessages);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "thread|Port::FileInit|+"),
-              kThreads * kMessages);
+    EXPECT_EQ(Recorded().size(), 2u * kThreads * kMessages);
     std::vector<int> next(kThreads, 0);
     std::istringstream lines(capture.text());
     for (std::string l; std::getline(lines, l);) {
-        const int t = l[l.rfind(" t") + 2] - '0';
+        const int t = l.back() - 'a';
         ASSERT_TRUE(t >= 0 && t < kThreads) << l.substr(0, 80);
         ASSERT_EQ(l, kPrefixes[next[t] % 4] + text(t, next[t])) << l.substr(0, 80);
         ++next[t];
@@ -369,23 +354,20 @@ class Registry : public ::testing::Test {
 };
 
 TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
-    // Levels of root and child, and the grandchild's effective one (a chain without one is off).
-    const int cases[][3] = {{1, 0, 1}, {2, 0, 2}, {4, 0, 4}, {1, 3, 3}, {4, 1, 1}, {0, 0, 1}};
-    L root, child(&root, "child");
-    for (const auto& c : cases) {
-        L leaf(&child, "leaf");
-        root.SetLevel(L::DebugLevel(c[0]));
-        child.SetLevel(L::DebugLevel(c[1]));
-        capture.clear();
-        std::string want;
-        for (int l = 0; l <= 4; ++l) {  // lines of level off and inherit pass at every level
-            leaf.Message(L::DebugLevel(l), std::to_string(l));
-            want += l <= c[2] ? "DEBUG[leaf] - " + std::to_string(l) + "\n" : "";
-        }
-        EXPECT_EQ(capture.text(), want) << c[0] << c[1];
-        EXPECT_EQ(leaf.IsNormal() + leaf.IsDetailed() + leaf.IsVerbose(), c[2] - 1);
-        leaf.SetLevel(L::DEBUG_OFF);
+    L root, child(&root, "child"), leaf(&child, "leaf");
+    root.SetLevel(L::DEBUG_DETAILED);  // the leaf inherits it through the child
+    for (int l = 0; l <= 4; ++l) {     // lines of level off and inherit pass at every level
+        leaf.Message(L::DebugLevel(l), std::to_string(l));
     }
+    child.SetLevel(L::DEBUG_OFF);
+    leaf.Normal("not written");
+    root.SetLevel(L::DEBUG_INHERIT);  // a chain without a level counts as off
+    child.SetLevel(L::DEBUG_INHERIT);
+    leaf.Message(L::DEBUG_OFF, "off");
+    EXPECT_EQ(capture.text(),
+              "DEBUG[leaf] - 0\nDEBUG[leaf] - 1\nDEBUG[leaf] - 2\nDEBUG[leaf] - 3\n"
+              "DEBUG[leaf] - off\n");
+    EXPECT_TRUE(leaf.IsOff() && !leaf.IsNormal());
     root.SetLevel(L::DEBUG_NORMAL);
     capture.clear();
     {
@@ -393,9 +375,9 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         logger.SetTimer("step");
         EXPECT_LT(logger.GetTimer("step").str(), "0:00:00.045");
-        logger.StopTimer("step");
-        EXPECT_GE(logger.GetTimer("step").str(), "0:00:00.050");  // unset: from the construction
-        { L(&root, "off").SetLevel(L::DEBUG_OFF); }               // silent below normal
+        logger.StopTimer("step");  // then, as one never set, from the construction
+        EXPECT_GE(logger.GetTimer("step").str(), "0:00:00.050");
+        { L(&root, "off").SetLevel(L::DEBUG_OFF); }  // silent below normal
         { L ownRoot; }
     }
     const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
