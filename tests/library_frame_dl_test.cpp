@@ -12,8 +12,7 @@
 #include "TestPlatform.h"
 #include "Tesu_DebugMessenger.h"
 
-// The root logger and the registry are leaked on purpose: LeakSanitizer, where present, is told
-// to ignore what is allocated while the library is loaded.
+// The root logger and the registry are leaked on purpose: LeakSanitizer ignores the load's blocks.
 #if defined(_WIN32)
 void (*const __lsan_disable)() = nullptr;
 void (*const __lsan_enable)() = nullptr;

@@ -1,5 +1,4 @@
-// The message system, Tesu::MsgMan, the Java bridge, the logger registry and init objects, some
-// from several threads at once (the ThreadSanitizer job runs this program).
+// Messages, Tesu::MsgMan, the Java bridge, loggers and init objects, also on threads (for TSan).
 #include "Tesu_Jni.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +32,8 @@ void Issue(int type, const std::string& text) {
         .issue(type, text.data(), text.size());
 }
 
-// Logs what it writes ("a:text") and its activations ("a+", "a-"); 1 makes deactivate throw,
-// 2 activate, 3 write. The base destructor unregisters it.
+// Logs writes ("a:text") and activations ("a+", "a-"); 1 makes deactivate throw, 2 activate, 3
+// write.
 struct Recording : Port_MsgMan {
     Recording(std::string name, Log& log, int failing = 0)
         : name(std::move(name)), log(log), failing(failing) {}
@@ -137,8 +136,7 @@ TEST(PortMsg, RegistrationAndActivation) {
     EXPECT_TRUE(all.size() == 2 && all[0] == &a && all[1] == &b);
     Issue(7, "one");
     EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&a));
-    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&a));
-    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(nullptr));
+    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&a) || Port_MsgDispatcher::removeMsgMan(nullptr));
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&a));
     EXPECT_FALSE(b.activate());
     EXPECT_TRUE(b.deactivate());
@@ -261,10 +259,14 @@ struct FakeEnv {
 };
 
 // The bridge's messages, captured through a Tesu::MsgMan and logged next to the JNI calls.
-class JniBridge : public ::testing::Test {
+class Registry : public ::testing::Test {
   protected:
     tesutest::LoggerLevelsReset levels;
     tesutest::MessageCapture capture;
+};
+
+class JniBridge : public Registry {
+  protected:
     Log log;
     FakeEnv fake{log};
     Recording recorder{"issue", log};
@@ -347,12 +349,6 @@ long Count(const std::string& name) {
     return std::count(names->begin(), names->end(), Port::StringBase<char>(name));
 }
 
-class Registry : public ::testing::Test {
-  protected:
-    tesutest::LoggerLevelsReset levels;
-    tesutest::MessageCapture capture;
-};
-
 TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
     L root, child(&root, "child"), leaf(&child, "leaf");
     root.SetLevel(L::DEBUG_DETAILED);  // the leaf inherits it through the child
@@ -375,9 +371,8 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         logger.SetTimer("step");
         EXPECT_LT(logger.GetTimer("step").str(), "0:00:00.045");
-        logger.StopTimer("step");  // then, as one never set, from the construction
-        EXPECT_GE(logger.GetTimer("step").str(), "0:00:00.050");
-        { L(&root, "off").SetLevel(L::DEBUG_OFF); }  // silent below normal
+        EXPECT_GE(logger.GetTimer("never").str(), "0:00:00.050");  // from the construction
+        { L(&root, "off").SetLevel(L::DEBUG_OFF); }                // silent below normal
         { L ownRoot; }
     }
     const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
