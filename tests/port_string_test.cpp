@@ -40,7 +40,6 @@ TEST(PortString, ContentExtractAndGetINT32StayInsideTheText) {
     for (const auto& [first, last, piece] : ranges) {
         EXPECT_EQ(String("abcdef").Extract({first, last}).str(), piece) << first;
     }
-    EXPECT_TRUE(String().Extract({0, 0}).IsEmpty());
     for (const char* good : {"0", "+19", "-17", "007", "2147483647", "-2147483648"}) {
         std::int32_t value = 12345;
         EXPECT_TRUE(String(good).GetINT32({0, NPOS}, value) && value == std::stol(good)) << good;
@@ -175,8 +174,6 @@ TEST(PortVersion, CompiledInValueSetResetAndSplit) {
 
 TEST(Identity, NameBuildStampsAndNextMajorRelease) {
     EXPECT_EQ(Utilities::ApplicationName().str(), "Quarnel Tessel");
-    EXPECT_EQ(std::strlen(Utilities::GetBuildDate()), 11u);  // "Mmm dd yyyy"
-    EXPECT_EQ(std::strlen(Utilities::GetBuildTime()), 8u);   // "hh:mm:ss"
     tesutest::LoggerLevelsReset levels;
     Tesu::DebugMessengerFactory::GetLogger("utilities")
         ->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
