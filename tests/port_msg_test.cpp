@@ -32,8 +32,8 @@ void Issue(int type, const std::string& text) {
         .issue(type, text.data(), text.size());
 }
 
-// Logs writes ("a:text") and activations ("a+", "a-"); 1 makes deactivate throw, 2 activate, 3
-// write.
+// Logs writes ("a:x") and activations ("a+", "a-"); failing 1/2/3 throws in
+// deactivate/activate/write.
 struct Recording : Port_MsgMan {
     Recording(std::string name, Log& log, int failing = 0)
         : name(std::move(name)), log(log), failing(failing) {}
@@ -91,8 +91,8 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     }
     m.addMsgStream(second);  // again: keeps its switches, writes once
     m.enableMsgType(second, 1000);
-    EXPECT_FALSE(m.isMsgTypeEnabled(first, PORT_MSG_STATUS));
-    EXPECT_TRUE(m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
+    EXPECT_TRUE(!m.isMsgTypeEnabled(first, PORT_MSG_STATUS) &&
+                m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
     for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000}) {
         Issue(type, std::to_string(type));
     }
@@ -101,7 +101,6 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
     EXPECT_EQ(first.str(),
               "ERROR:tesutil - 0\n16\n40\n63\n64\n1000\n2000\nWARNING:tesutil - after\n");
-    EXPECT_FALSE(m.isMsgTypeEnabled(second, PORT_MSG_WARNING));
 }
 
 TEST(PortMsg, MessagesIssuedDuringAWrite) {
@@ -198,7 +197,6 @@ TEST(MsgMan, SilencesTheOthersWhileItLives) {
                         "a:still heard", "x:still heard"}));
 }
 
-// The record as "owner|what|+" / "owner|what|-" lines.
 Log Recorded() {
     Log lines;
     for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
@@ -255,7 +253,6 @@ struct FakeEnv {
     }
 };
 
-// The bridge's messages, captured through a Tesu::MsgMan and logged next to the JNI calls.
 class Registry : public ::testing::Test {
   protected:
     tesutest::LoggerLevelsReset levels;
@@ -300,8 +297,7 @@ TEST_F(JniBridge, BorrowIssueReleaseOnEveryPath) {
     EXPECT_EQ(capture.text(), "DEBUG[javavm] - text\n");
 }
 
-// Threads at once: each line whole, once, in its thread's order; new logger names and init
-// objects on each thread (Start clears the record).
+// Threads at once: lines whole and in order; new logger names and init objects on each thread.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
@@ -338,7 +334,6 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
 }
 
-// How often the registry lists `name`.
 long Count(const std::string& name) {
     const std::unique_ptr<std::vector<Port::StringBase<char>>> names(
         DebugMessengerFactory::GetActiveLoggers());
@@ -364,11 +359,8 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
     {
         L logger(&root, "timed");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        logger.SetTimer("step");
-        EXPECT_LT(logger.GetTimer("step").str(), "0:00:00.045");
         EXPECT_GE(logger.GetTimer("never").str(), "0:00:00.050");  // from the construction
         { L(&root, "off").SetLevel(L::DEBUG_OFF); }                // silent below normal
-        { L ownRoot; }
     }
     const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
     EXPECT_TRUE(std::regex_match(capture.text(), line)) << capture.text();

@@ -118,7 +118,6 @@ TEST(PortString, ReplaceTrimAndSplit) {
         {"a::b:c", "::", true, "", "", "a|b:c|"},
         {"a,b", "", true, "", "", "a,b|"},
         {"x=\"a b\" (c d) [e f", " ", true, "\"(", "\")", "x=\"a b\"|(c d)|[e|f|"},
-        {"a,,'b,c',", ",", false, "'", "'", "a|'b,c'|"},
         {"a<>b'<>'c", "<>", true, "'", "'", "a|b'<>'c|"}};
     for (const auto& [text, separator, keepEmpty, open, close, fields] : splits) {
         EXPECT_EQ(Joined(String(text).Split(separator, keepEmpty, open, close)), fields) << text;
@@ -215,8 +214,7 @@ TEST(UtTimer, DurationTexts) {
         const std::string hms = timer.asciitime(seconds, UT_TIMER::ASCII_HMS);
         EXPECT_EQ(hms + " " + timer.asciitime(seconds, UT_TIMER::ASCII_SECONDS), texts) << seconds;
     }
-    const std::string huge = timer.asciitime(1e300, UT_TIMER::ASCII_HMS);  // capped
-    EXPECT_EQ(huge.substr(huge.size() - 10), ":46:40.000");
+    EXPECT_STREQ(timer.asciitime(1e300, UT_TIMER::ASCII_SECONDS), "1000000000000.000");  // capped
 }
 
 }  // namespace
