@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${TESU_TSAN_BUILD_DIR:-build/tsan}
-tests=(registry_test port_msg_test port_init_test)
+tests=(port_msg_test)
 
 echo "== ThreadSanitizer build ($build)"
 flags="-fsanitize=thread -fno-omit-frame-pointer"

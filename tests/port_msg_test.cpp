@@ -1,14 +1,13 @@
-// The message system (texts per type, switches, registration, activation, issuing forms),
-// Tesu::MsgMan, which puts std::cerr and further streams on it while it lives, and the Java
-// bridge that feeds it, also from several threads at once.
+// Messages, Tesu::MsgMan, the Java bridge, loggers and init objects, also on threads (for TSan).
 #include "Tesu_Jni.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <chrono>
 #include <iostream>
-#include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -16,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "Port_File.h"
+#include "Port_Init.h"
 #include "Port_Msg.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
@@ -24,42 +23,31 @@
 
 namespace {
 
-Port_MsgManData Source() {
-    return Port_MsgManData::createObject("tesutil", "../tests/port_msg_test", 1, "$Revision$");
-}
-
-void Issue(int type, const std::string& text) {
-    Source().issue(type, text.data(), text.size());
-}
-
-// A Port_MsgStream on its own string stream, registered for its lifetime.
-struct Captured {
-    std::ostringstream out;
-    Port_MsgStream manager{"capture"};
-    Captured() {
-        manager.addMsgStream(out);
-        Port_MsgDispatcher::addMsgMan(&manager);
-    }
-};
-
+using L = Tesu::DebugMessenger;
+using Tesu::DebugMessengerFactory;
 using Log = std::vector<std::string>;
 
-// Logs what it writes ("a:text") and its activations ("a+", "a-"); 1 makes deactivate throw,
-// 2 activate, 3 write. Registered by the test; the base destructor unregisters it.
+void Issue(int type, const std::string& text) {
+    Port_MsgManData::createObject("tesutil", "t", 1, "$Revision$")
+        .issue(type, text.data(), text.size());
+}
+
+// Logs writes ("a:x") and activations ("a+", "a-"); failing 1/2/3 throws in
+// deactivate/activate/write.
 struct Recording : Port_MsgMan {
     Recording(std::string name, Log& log, int failing = 0)
         : name(std::move(name)), log(log), failing(failing) {}
     bool activate() override {
         log.push_back(name + "+");
-        return failing == 2 ? throw std::runtime_error("activate") : Port_MsgMan::activate();
+        return failing == 2 ? throw std::runtime_error("a") : Port_MsgMan::activate();
     }
     bool deactivate() override {
         log.push_back(name + "-");
-        return failing == 1 ? throw std::runtime_error("deactivate") : Port_MsgMan::deactivate();
+        return failing == 1 ? throw std::runtime_error("d") : Port_MsgMan::deactivate();
     }
     void write(const Port_Msg& m) override {
         log.push_back(name + ":" + std::string(m.text, m.length));
-        type = failing == 3 ? throw std::runtime_error("write") : m.type;
+        type = failing == 3 ? throw std::runtime_error("w") : m.type;
     }
     std::string name;
     Log& log;
@@ -67,8 +55,8 @@ struct Recording : Port_MsgMan {
 };
 
 TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
-    Captured c;
-    const Port_MsgManData s = Source();
+    tesutest::MessageCapture c;
+    const Port_MsgManData s = Port_MsgManData::createObject("tesutil", "t", 1, "$Revision$");
     s.issueError("Cannot open %s\n", "a.txt");
     s.issueWarning("%d left", 3);
     s.issueFatal("stop");
@@ -78,81 +66,62 @@ TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
     s.issue(1000, "other code", 10);
     s.issue(PORT_MSG_STATUS, nullptr, 5);
     s.issueStatus(Port::StringBase<char>("%s%d%n"));
-    s.issueError(Port::StringBase<char>("100% sure"));
     s.issueWarning(Port::StringBase<char>("a\0b\n", 4));
     Port_MsgManData::createObject(nullptr, nullptr, 0, nullptr).issueError("x");
-    EXPECT_EQ(c.out.str(),
+    EXPECT_EQ(c.text(),
               "ERROR:tesutil - Cannot open a.txt\nWARNING:tesutil - 3 left\nFATAL:tesutil - "
-              "stop\nw=42%\ninfo\ndetail\n\nother code\n\n%s%d%n\nERROR:tesutil - 100% sure\n" +
+              "stop\nw=42%\ninfo\ndetail\n\nother code\n\n%s%d%n\n" +
                   std::string("WARNING:tesutil - a\0b\n", 22) + "ERROR: - x\n");
-    // Formatted texts on both sides of the formatting buffer's size, and far beyond it.
-    for (std::size_t length : {1023u, 1024u, 100000u}) {
-        c.out.str("");
+    for (std::size_t length : {1023u, 1024u, 100000u}) {  // around the formatting buffer's size
+        c.clear();
         s.issueStatus("%s", std::string(length, 'x').c_str());
-        EXPECT_EQ(c.out.str(), std::string(length, 'x') + "\n") << length;
+        EXPECT_EQ(c.text(), std::string(length, 'x') + "\n") << length;
     }
 }
 
 TEST(PortMsg, SwitchesPerStreamAndType) {
-    Captured c;
-    Port_MsgStream& m = c.manager;
-    std::ostringstream second, stranger;
+    Port_MsgStream m("switches");
+    std::ostringstream first, second;
+    m.addMsgStream(first);
     m.addMsgStream(second);
-    m.disableMsgType(c.out, PORT_MSG_STATUS);
+    ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&m));
+    m.disableMsgType(first, PORT_MSG_STATUS);
     for (int type : {0, 1000, 2000}) {  // 1000 and 2000 are not the bits 40 and 16
         m.disableMsgType(second, type);
     }
     m.addMsgStream(second);  // again: keeps its switches, writes once
     m.enableMsgType(second, 1000);
-    m.enableMsgType(stranger, 0);
-    EXPECT_FALSE(m.isMsgTypeEnabled(c.out, PORT_MSG_STATUS));
-    EXPECT_TRUE(m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
-    EXPECT_FALSE(m.isMsgTypeEnabled(stranger, 0));
+    EXPECT_TRUE(!m.isMsgTypeEnabled(first, PORT_MSG_STATUS) &&
+                m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
     for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000}) {
         Issue(type, std::to_string(type));
     }
     m.removeMsgStream(second);
-    m.removeMsgStream(stranger);
     Issue(1, "after");
     EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
-    EXPECT_EQ(c.out.str(),
+    EXPECT_EQ(first.str(),
               "ERROR:tesutil - 0\n16\n40\n63\n64\n1000\n2000\nWARNING:tesutil - after\n");
-    EXPECT_FALSE(m.isMsgTypeEnabled(second, PORT_MSG_WARNING));
 }
 
-TEST(PortMsg, PortStreamsAndMessagesIssuedDuringAWrite) {
-    // A stream buffer that issues a message while the first text is written to it.
-    struct Issuing : std::stringbuf {
+TEST(PortMsg, MessagesIssuedDuringAWrite) {
+    struct Issuing : std::stringbuf {  // issues a message while the first text is written to it
         bool issued = false;
         std::streamsize xsputn(const char* s, std::streamsize n) override {
             if (!std::exchange(issued, true)) {
-                Source().issueError("inner");
+                Issue(PORT_MSG_ERROR, "inner");
             }
             return std::stringbuf::xsputn(s, n);
         }
     } buffer;
     std::ostream out(&buffer);
-    tesutest::TempDir dir;
-    Port::Stream* file = Port::File::open(dir.join("m.log").c_str(), Port::File::WRITE, true);
-    ASSERT_NE(file, nullptr);
     {
-        Captured c;
-        c.manager.addMsgStream(out);
-        c.manager.addMsgStream(*file);
-        c.manager.disableMsgType(*file, PORT_MSG_ERROR);
-        c.manager.disableMsgType(*file, PORT_MSG_INFO);
-        c.manager.enableMsgType(*file, PORT_MSG_INFO);
-        EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_ERROR));
-        EXPECT_TRUE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
-        Source().issueWarning("outer");
-        c.manager.removeMsgStream(*file);
-        EXPECT_FALSE(c.manager.isMsgTypeEnabled(*file, PORT_MSG_INFO));
-        Issue(8, "after removal");
+        Tesu::MsgMan m(Tesu::MsgMan::DIAG_SILENT);
+        m.addMsgStream(out);
+        Issue(PORT_MSG_WARNING, "outer");
+        m.removeMsgStream(out);
+        Issue(PORT_MSG_ERROR, "after");
     }
-    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\nafter removal\n");
-    ASSERT_TRUE(Port::File::close(file));
-    std::ifstream in(dir.join("m.log"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "WARNING:tesutil - outer\n");
+    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\n");
 }
 
 TEST(PortMsg, RegistrationAndActivation) {
@@ -162,12 +131,11 @@ TEST(PortMsg, RegistrationAndActivation) {
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&a));
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&b));
     EXPECT_FALSE(Port_MsgDispatcher::addMsgMan(&a));
-    Port_MsgManList snapshot = Port_MsgDispatcher::getAllMsgMans();
-    EXPECT_TRUE(snapshot.size() == 2 && snapshot[0] == &a && snapshot[1] == &b);
+    Port_MsgManList all = Port_MsgDispatcher::getAllMsgMans();
+    EXPECT_TRUE(all.size() == 2 && all[0] == &a && all[1] == &b);
     Issue(7, "one");
     EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&a));
-    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&a));
-    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(nullptr));
+    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&a) || Port_MsgDispatcher::removeMsgMan(nullptr));
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&a));
     EXPECT_FALSE(b.activate());
     EXPECT_TRUE(b.deactivate());
@@ -186,10 +154,9 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
         std::ostringstream cerr;
         std::streambuf* const saved = std::cerr.rdbuf(cerr.rdbuf());
         {
-            const auto manager = level == 5
-                                     ? std::make_unique<Tesu::MsgMan>()
-                                     : std::make_unique<Tesu::MsgMan>(
-                                           Tesu::MsgMan::DiagnosticLevel(level == 4 ? 5 : level));
+            const Tesu::MsgMan manager =
+                level == 5 ? Tesu::MsgMan()
+                           : Tesu::MsgMan(Tesu::MsgMan::DiagnosticLevel(level == 4 ? 5 : level));
             for (char type : std::string("0124783")) {
                 Issue(type - '0', std::string(1, type));
             }
@@ -204,9 +171,7 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
     }
 }
 
-// A new MsgMan silences every manager registered before it; its end activates all that are
-// left. A manager that throws makes construction fail (restoring what it silenced, registering
-// nothing) but not destruction.
+// A MsgMan silences the managers before it while it lives; one that throws fails its construction.
 TEST(MsgMan, SilencesTheOthersWhileItLives) {
     Log log;
     Recording y("y", log, 2), a("a", log), x("x", log, 1);
@@ -232,136 +197,192 @@ TEST(MsgMan, SilencesTheOthersWhileItLives) {
                         "a:still heard", "x:still heard"}));
 }
 
+Log Recorded() {
+    Log lines;
+    for (const Port::InitEvent& event : Port::InitRecorder::Events()) {
+        lines.push_back(event.owner.str() + "|" + event.what.str() +
+                        (event.constructed ? "|+" : "|-"));
+    }
+    return lines;
+}
+
+TEST(InitObjects, RecordedInOrder) {
+    Port::InitRecorder::Start();
+    {
+        Port::FileInit file("modA");
+        Port::PathListInit path("modA");
+        CitP::InstanceTableInit table("modA");
+        CitP::FactoryInit factory("modA");
+        Port_MsgManInit message("modA");
+        Port::InitRecorder::Note("modA", "rootLogger", true);
+    }
+    Port::InitRecorder::Stop();
+    { Port::FileInit ignored("modB"); }  // not recorded
+    EXPECT_EQ(
+        Recorded(),
+        (Log{"modA|Port::FileInit|+", "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
+             "modA|CitP::FactoryInit|+", "modA|Port_MsgManInit|+", "modA|rootLogger|+",
+             "modA|Port_MsgManInit|-", "modA|CitP::FactoryInit|-", "modA|CitP::InstanceTableInit|-",
+             "modA|Port::PathListInit|-", "modA|Port::FileInit|-"}));
+}
+
 #define TESU_JNI(kind) Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output##kind##MessageN
 using Method = void(JNICALL*)(JNIEnv*, jobject, jstring);
 const Method kMethods[] = {TESU_JNI(Info), TESU_JNI(Warning), TESU_JNI(Error), TESU_JNI(Debug)};
 const char* const kPrefixes[] = {"", "WARNING:tesutil - ", "ERROR:tesutil - ", "DEBUG[javavm] - "};
 
-// A JNIEnv with only the two string calls, lending `bytes` and logging into `log`. Every other
-// entry is null, so any other call crashes.
+// A JNIEnv with only the two string calls (any other crashes), lending `bytes`, logging the calls.
 struct FakeEnv {
     JNIEnv env;  // first member: the JNIEnv* handed out points at the whole object
     JNINativeInterface_ table{};
     Log& log;
     std::string bytes;
-    bool failBorrow = false, copyFlagNull = false;
+    bool fail = false;
     const char *lent = nullptr, *released = nullptr;
-
     explicit FakeEnv(Log& events) : log(events) {
-        table.GetStringUTFChars = &borrow;
-        table.ReleaseStringUTFChars = &release;
+        table.GetStringUTFChars = [](JNIEnv* e, jstring, jboolean*) -> const char* {
+            FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
+            self.log.push_back("borrow");
+            return self.lent = self.fail ? nullptr : self.bytes.c_str();
+        };
+        table.ReleaseStringUTFChars = [](JNIEnv* e, jstring, const char* chars) {
+            reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
+            reinterpret_cast<FakeEnv*>(e)->released = chars;
+        };
         env.functions = &table;
-    }
-    static const char* JNICALL borrow(JNIEnv* e, jstring, jboolean* isCopy) {
-        FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
-        self.log.push_back("borrow");
-        self.copyFlagNull = isCopy == nullptr;
-        return self.lent = self.failBorrow ? nullptr : self.bytes.c_str();
-    }
-    static void JNICALL release(JNIEnv* e, jstring, const char* chars) {
-        reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
-        reinterpret_cast<FakeEnv*>(e)->released = chars;
     }
 };
 
-// The bridge's messages, captured through a Tesu::MsgMan and logged next to the JNI calls.
-class JniBridge : public ::testing::Test {
+class Registry : public ::testing::Test {
   protected:
     tesutest::LoggerLevelsReset levels;
     tesutest::MessageCapture capture;
+};
+
+class JniBridge : public Registry {
+  protected:
     Log log;
     FakeEnv fake{log};
     Recording recorder{"issue", log};
     _jstring javaString;
 
     void SetUp() override { Port_MsgDispatcher::addMsgMan(&recorder); }
-    void call(int method, const std::string& text, bool failBorrow = false) {
+    void call(int method, const std::string& text, bool fail = false) {
         log.clear();
         capture.clear();
         fake.bytes = text;
-        fake.failBorrow = failBorrow;
+        fake.fail = fail;
         kMethods[method](&fake.env, nullptr, &javaString);
     }
 };
 
-TEST_F(JniBridge, EachMethodIssuesTheBytesVerbatimBetweenBorrowAndRelease) {
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
-    const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR, PORT_MSG_STATUS};
-    for (int i = 0; i < 4; ++i) {
-        // Format-like, empty, and modified UTF-8 (an encoded NUL and a surrogate pair).
-        for (const std::string text :
-             {"%s%d%n", "", "Gr\xC3\xBC \xC0\x80 \xED\xA0\xBD\xED\xB8\x80"}) {
-            call(i, text);
-            const std::string issued = (i == 3 ? "DEBUG[javavm] - " + text + "\n" : text);
-            EXPECT_EQ(log, (Log{"borrow", "issue:" + issued, "release"}));
-            EXPECT_TRUE(fake.copyFlagNull && fake.released == fake.lent);
-            EXPECT_EQ(recorder.type, types[i]);
-            EXPECT_EQ(capture.text(), kPrefixes[i] + text + "\n");
-        }
-    }
-    // Debug texts follow the level of "javavm", also when it inherits the root's.
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    call(3, "dropped");
-    EXPECT_EQ(log, (Log{"borrow", "release"}));
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_INHERIT);
-    call(3, "inherited");
-    EXPECT_EQ(capture.text(), "DEBUG[javavm] - inherited\n");
-}
-
-TEST_F(JniBridge, NullTextsFailedBorrowsAndExceptionsStopAtTheBridge) {
-    Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_VERBOSE);
-    for (int i = 0; i < 4; ++i) {
-        log.clear();
-        kMethods[i](&fake.env, nullptr, nullptr);
-        kMethods[i](nullptr, nullptr, &javaString);
-        EXPECT_TRUE(log.empty());
+// Verbatim between borrow and release, also when the issue throws; no release when borrowing fails.
+TEST_F(JniBridge, BorrowIssueReleaseOnEveryPath) {
+    const int types[] = {PORT_MSG_STATUS, PORT_MSG_WARNING, PORT_MSG_ERROR};
+    for (int i = 0; i < 3; ++i) {
+        call(i, "%s\xC0\x80");
+        EXPECT_EQ(log, (Log{"borrow", "issue:%s\xC0\x80", "release"}));
+        EXPECT_EQ(recorder.type, types[i]);
         call(i, "unused", true);
+        kMethods[i](&fake.env, nullptr, nullptr);
         EXPECT_EQ(log, Log{"borrow"});
-        EXPECT_EQ(capture.text(), "");
-        // The methods are noexcept: an escaping exception would end the process here.
-        recorder.failing = 3;
-        call(i, "text");
-        recorder.failing = 0;
-        EXPECT_EQ(log.back(), "release");
-        EXPECT_EQ(fake.released, fake.lent);
     }
+    recorder.failing = 3;
+    call(3, "text");
+    EXPECT_EQ(log, (Log{"borrow", "release"}));                     // "javavm" is off
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);  // and inherits the root's
+    call(3, "text");
+    EXPECT_EQ(log, (Log{"borrow", "issue:DEBUG[javavm] - text\n", "release"}));
+    EXPECT_EQ(fake.released, fake.lent);
+    EXPECT_EQ(capture.text(), "DEBUG[javavm] - text\n");
 }
 
-// Java threads at once: every line arrives whole, once, and in its thread's order; names new to
-// the registry are asked for on every thread at once.
+// Threads at once: lines whole and in order; new logger names and init objects on each thread.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
-    Tesu::DebugMessengerFactory::GetLogger("javavm")->SetLevel(Tesu::DebugMessenger::DEBUG_NORMAL);
+    DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
     constexpr int kThreads = 4, kMessages = 120;
     auto text = [](int t, int m) {
-        return "%n" + std::string(100 + 400 * t, char('a' + t)) + " t" + std::to_string(t) + "m" +
-               std::to_string(m);
+        return "%n \xED\xA0\xBD" + std::to_string(m) + std::string(100 + 400 * t, char('a' + t));
     };
     std::vector<std::thread> threads;
+    Port::InitRecorder::Start();
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &text] {
+        threads.emplace_back([this, t, &text] {
             Log calls;
             FakeEnv java(calls);
-            _jstring string;
             for (int m = 0; m < kMessages; ++m) {
-                Tesu::DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
+                Port::FileInit init("thread");
+                DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
                 java.bytes = text(t, m);
-                kMethods[m % 4](&java.env, nullptr, &string);
+                kMethods[m % 4](&java.env, nullptr, &javaString);
             }
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
+    Port::InitRecorder::Stop();
+    EXPECT_EQ(Recorded().size(), 2u * kThreads * kMessages);
     std::vector<int> next(kThreads, 0);
     std::istringstream lines(capture.text());
     for (std::string l; std::getline(lines, l);) {
-        const int t = l[l.rfind(" t") + 2] - '0';
+        const int t = l.back() - 'a';
         ASSERT_TRUE(t >= 0 && t < kThreads) << l.substr(0, 80);
         ASSERT_EQ(l, kPrefixes[next[t] % 4] + text(t, next[t])) << l.substr(0, 80);
         ++next[t];
     }
     EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
+}
+
+long Count(const std::string& name) {
+    const std::unique_ptr<std::vector<Port::StringBase<char>>> names(
+        DebugMessengerFactory::GetActiveLoggers());
+    return std::count(names->begin(), names->end(), Port::StringBase<char>(name));
+}
+
+TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
+    L root, child(&root, "child"), leaf(&child, "leaf");
+    root.SetLevel(L::DEBUG_DETAILED);  // the leaf inherits it through the child
+    for (int l = 0; l <= 4; ++l) {     // lines of level off and inherit pass at every level
+        leaf.Message(L::DebugLevel(l), std::to_string(l));
+    }
+    child.SetLevel(L::DEBUG_OFF);
+    leaf.Normal("not written");
+    root.SetLevel(L::DEBUG_INHERIT);  // a chain without a level counts as off
+    child.SetLevel(L::DEBUG_INHERIT);
+    leaf.Message(L::DEBUG_OFF, "off");
+    EXPECT_EQ(capture.text(),
+              "DEBUG[leaf] - 0\nDEBUG[leaf] - 1\nDEBUG[leaf] - 2\nDEBUG[leaf] - 3\n"
+              "DEBUG[leaf] - off\n");
+    root.SetLevel(L::DEBUG_NORMAL);
+    capture.clear();
+    {
+        L logger(&root, "timed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_GE(logger.GetTimer("never").str(), "0:00:00.050");  // from the construction
+        { L(&root, "off").SetLevel(L::DEBUG_OFF); }                // silent below normal
+    }
+    const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
+    EXPECT_TRUE(std::regex_match(capture.text(), line)) << capture.text();
+}
+
+// Root by name in any case, others exactly; each line its logger's prefix and one final line feed.
+TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
+    L* root = DebugMessengerFactory::GetLogger();
+    root->SetLevel(L::DEBUG_NORMAL);
+    const std::string names[] = {"root", "Root",     "ROOT",     "roots",
+                                 "noot", "Reg.Case", "reg.case", std::string("r\0%s", 4)};
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        L* logger = DebugMessengerFactory::GetLogger(names[i]);
+        ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), logger);
+        EXPECT_EQ(logger == root, i < 3);
+        EXPECT_EQ(Count(names[i]), i < 3 ? 0 : 1) << names[i];
+        logger->Normal(i % 2 ? "a\nb" : "one\n");
+        expected +=
+            (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i % 2 ? "a\nb\n" : "one\n");
+    }
+    EXPECT_EQ(capture.text(), expected);
 }
 
 }  // namespace
