@@ -165,8 +165,8 @@ TEST(PortFile, ExistenceKindAndReadability) {
         {tmp.path() + "\\f.txt", "1101"}, {"", "0000"}, {file + "/x", "0000"}};  // "\\" separates too
     // clang-format on
     if (!tesutest::WhyNoSymbolicLinks()) {
-        ASSERT_TRUE(tesutest::MakeSymbolicLink(dir, tmp.join("dir-link")));
-        ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("missing"), tmp.join("dangling")));
+        std::filesystem::create_symlink(dir, tmp.join("dir-link"));
+        std::filesystem::create_symlink(tmp.join("missing"), tmp.join("dangling"));
         cases.insert(cases.end(), {{tmp.join("dir-link"), "1011"},
                                    {tmp.join("dangling"), "0000"},
                                    {"/dev/null", "1001"}});
@@ -262,9 +262,9 @@ TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
     for (const char* name : {"b.txt", "B.txt", "\xc3\xa9.txt", "_x", "zdir/", "Adir/"}) {
         tmp.write(std::string("list/") + name + "f", "");
     }
-    ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.mkdir("target"), root + "/link-dir"));
-    ASSERT_TRUE(tesutest::MakeSymbolicLink(root + "/b.txtf", root + "/link-file"));
-    ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("nowhere"), root + "/link-none"));
+    std::filesystem::create_symlink(tmp.mkdir("target"), root + "/link-dir");
+    std::filesystem::create_symlink(root + "/b.txtf", root + "/link-file");
+    std::filesystem::create_symlink(tmp.join("nowhere"), root + "/link-none");
     ASSERT_EQ(::mkfifo((root + "/fifo").c_str(), 0600), 0);
     auto names = [](const std::string& path, int filter) {
         UT_DIR listing(path, filter);
@@ -369,7 +369,7 @@ TEST(PortFileName, SymbolicLinksAreLeftAloneUnlessResolvingIsAsked) {
     tesutest::TempDir tmp;
     tmp.write("deep/real/f.txt", "x");
     const std::string link = tmp.join("link");
-    ASSERT_TRUE(tesutest::MakeSymbolicLink(tmp.join("deep/real"), link));
+    std::filesystem::create_symlink(tmp.join("deep/real"), link);
     const std::string deep = std::filesystem::canonical(tmp.join("deep")).string();
     // "link/.." is lexically the link's directory, for the system the target's parent; a missing
     // name stays lexical.

@@ -20,36 +20,21 @@ Method Find(const char* name) {
 
 }  // namespace
 
+// Each method forwards to the export a 32-bit JVM finds first, "_<name>@12".
+#define TESU_FORWARD(kind)                                                                         \
+    JNIEXPORT void JNICALL                                                                         \
+        Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output##kind##MessageN(             \
+            JNIEnv* env, jobject receiver, jstring text) {                                         \
+        static const Method method = Find(                                                         \
+            "_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output" #kind "MessageN@12"); \
+        method(env, receiver, text);                                                               \
+    }
+
 extern "C" {
-
-JNIEXPORT void JNICALL Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputInfoMessageN(
-    JNIEnv* env, jobject receiver, jstring text) {
-    static const Method method =
-        Find("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputInfoMessageN@12");
-    method(env, receiver, text);
+TESU_FORWARD(Info)
+TESU_FORWARD(Warning)
+TESU_FORWARD(Error)
+TESU_FORWARD(Debug)
 }
-
-JNIEXPORT void JNICALL Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputWarningMessageN(
-    JNIEnv* env, jobject receiver, jstring text) {
-    static const Method method =
-        Find("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputWarningMessageN@12");
-    method(env, receiver, text);
-}
-
-JNIEXPORT void JNICALL Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputErrorMessageN(
-    JNIEnv* env, jobject receiver, jstring text) {
-    static const Method method =
-        Find("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputErrorMessageN@12");
-    method(env, receiver, text);
-}
-
-JNIEXPORT void JNICALL Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputDebugMessageN(
-    JNIEnv* env, jobject receiver, jstring text) {
-    static const Method method =
-        Find("_Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputDebugMessageN@12");
-    method(env, receiver, text);
-}
-
-}  // extern "C"
 
 #endif

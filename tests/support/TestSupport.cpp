@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Port_Version.h"
 #include "Tesu_DebugMessenger.h"
 
 namespace fs = std::filesystem;
@@ -77,13 +76,6 @@ std::string TempDir::mkdir(const std::string& relative) const {
     return target.string();
 }
 
-LoggerLevelsReset::LoggerLevelsReset() {
-    resetAll();
-}
-LoggerLevelsReset::~LoggerLevelsReset() {
-    resetAll();
-}
-
 void LoggerLevelsReset::resetAll() {
     Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
     std::unique_ptr<std::vector<Port::StringBase<char>>> names(
@@ -91,26 +83,6 @@ void LoggerLevelsReset::resetAll() {
     for (const auto& name : *names) {
         Tesu::DebugMessengerFactory::GetLogger(name)->SetLevel(Tesu::DebugMessenger::DEBUG_INHERIT);
     }
-}
-
-WorkingDirectoryRestorer::WorkingDirectoryRestorer() : saved_(fs::current_path().string()) {}
-WorkingDirectoryRestorer::~WorkingDirectoryRestorer() {
-    std::error_code ec;
-    fs::current_path(saved_, ec);
-}
-
-RootsGuard::RootsGuard(const Port::PathList& roots) {
-    Port::QuarnelPath::SetRoots(roots);
-}
-RootsGuard::~RootsGuard() {
-    Port::QuarnelPath::Reset();
-}
-
-VersionGuard::VersionGuard(const char* key, const char* value) {
-    Port::Version::setValue(key, value);
-}
-VersionGuard::~VersionGuard() {
-    Port::Version::resetValues();
 }
 
 }  // namespace tesutest

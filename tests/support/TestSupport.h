@@ -4,11 +4,13 @@
 #ifndef TESU_TEST_SUPPORT_H
 #define TESU_TEST_SUPPORT_H
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "Port_PathList.h"
 #include "Port_String.h"
+#include "Port_Version.h"
 #include "Tesu_MsgMan.h"
 
 namespace tesutest {
@@ -57,35 +59,35 @@ class TempDir {
 
 // Sets the root logger to DEBUG_OFF and every named logger to DEBUG_INHERIT now and again at
 // destruction, so that each test starts from the library's initial levels.
-class LoggerLevelsReset {
-  public:
-    LoggerLevelsReset();
-    ~LoggerLevelsReset();
+struct LoggerLevelsReset {
+    LoggerLevelsReset() { resetAll(); }
+    ~LoggerLevelsReset() { resetAll(); }
     static void resetAll();
 };
 
 // Restores the working directory at destruction.
 class WorkingDirectoryRestorer {
   public:
-    WorkingDirectoryRestorer();
-    ~WorkingDirectoryRestorer();
+    WorkingDirectoryRestorer() : saved_(std::filesystem::current_path()) {}
+    ~WorkingDirectoryRestorer() {
+        std::error_code ignored;
+        std::filesystem::current_path(saved_, ignored);
+    }
 
   private:
-    std::string saved_;
+    std::filesystem::path saved_;
 };
 
 // Sets the installation roots for its lifetime, then lets the layer read them afresh.
-class RootsGuard {
-  public:
-    explicit RootsGuard(const Port::PathList& roots);
-    ~RootsGuard();
+struct RootsGuard {
+    explicit RootsGuard(const Port::PathList& roots) { Port::QuarnelPath::SetRoots(roots); }
+    ~RootsGuard() { Port::QuarnelPath::Reset(); }
 };
 
 // Sets a version value for its lifetime, then restores the compiled-in table.
-class VersionGuard {
-  public:
-    VersionGuard(const char* key, const char* value);
-    ~VersionGuard();
+struct VersionGuard {
+    VersionGuard(const char* key, const char* value) { Port::Version::setValue(key, value); }
+    ~VersionGuard() { Port::Version::resetValues(); }
 };
 
 }  // namespace tesutest
