@@ -441,6 +441,7 @@ std::vector<Port::StringBase<char>> Utilities::GetFileListFileStrings(const Port
     const bool windowsNt = Port_Env::IsNt();
     Port::StringBase<char> line;
     Port::StringBase<char> joined;  // the directory part and the member, reused from line to line
+    Port::ExistenceCache existing;  // members share a few directories: each is listed once
     while (!stream->geteof()) {
         if (stream->readline(line) > 0) {
             const std::size_t comment = line.GetIndexOfFirstChar('#', '\0');
@@ -460,7 +461,7 @@ std::vector<Port::StringBase<char>> Utilities::GetFileListFileStrings(const Port
         // unchanged), so it is tested as it stands; a FileName is made only for the warning.
         joined.Assign(directory);
         joined.Append(line);
-        if (Port::File::exist(joined)) {
+        if (existing.exist(joined)) {
             members.push_back(line);
         } else {
             messageSource(__LINE__).issueWarning(

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
@@ -132,5 +136,38 @@ TEST_F(FileListTest, ListsThatCannotBeReadGiveNoMembers) {
         EXPECT_EQ(c.second + "\n", read.messages);
     }
 }
+
+#if !defined(_WIN32)
+// Members past the first few of a directory answer from one listing of it, as one by one: a
+// link to a file, a FIFO and a directory exist, a dangling link does not; in a directory that
+// may be listed but not searched (unprivileged runs) no name is reached.
+TEST_F(FileListTest, ManyMembersOfOneDirectoryAnswerAsEachOnItsOwn) {
+    namespace fs = std::filesystem;
+    std::string content = "many/link.v\nmany/dangling.v\nmany/fifo\nmany/sub\nmany/gone.v\n";
+    std::string locked, warnings = Missing("lists/many/dangling.v") + Missing("lists/many/gone.v");
+    for (int i = 0; i < 10; ++i) {
+        content = "many/m" + std::to_string(i) + ".v\n" + content;
+        locked += dir.write("lists/locked/m" + std::to_string(i) + ".v", "")
+                      .substr(dir.path().size() + 7) +
+                  "\n";
+        dir.write("lists/many/m" + std::to_string(i) + ".v", "");
+    }
+    fs::create_symlink("m0.v", dir.join("lists/many/link.v"));
+    fs::create_symlink("none.v", dir.join("lists/many/dangling.v"));
+    ASSERT_EQ(0, ::mkfifo(dir.join("lists/many/fifo").c_str(), 0600));
+    dir.mkdir("lists/many/sub");
+    const Read read = ReadList(dir.write("lists/many.lst", content));
+    EXPECT_EQ(10u + 3u, read.strings.size());
+    EXPECT_EQ("many/link.v many/fifo many/sub",
+              read.strings[10] + " " + read.strings[11] + " " + read.strings[12]);
+    EXPECT_EQ(warnings, read.messages);
+    if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {
+        const std::string list = dir.write("lists/locked.lst", locked);
+        EXPECT_EQ(10u, ReadList(list).strings.size());
+        fs::permissions(dir.join("lists/locked"), fs::perms::owner_read);
+        EXPECT_TRUE(ReadList(list).strings.empty());
+    }
+}
+#endif
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Port_Export.h"
@@ -173,6 +177,32 @@ class PORT_API File {
     static StringBase<char> getcwd();
     // Changes the working directory; true on success. A trailing separator is accepted.
     static bool chdir(const StringBase<char>& directory);
+};
+
+// Answers File::exist for the many names of one task (the members of a file list) at the cost
+// of listing each directory once instead of examining every name: once a directory has been
+// asked about kListAfter times, its entries are read and later names in it are looked up in
+// memory. An answer is the one File::exist would have given when the directory was listed.
+// Names that a listing cannot answer exactly are examined one by one: a last part that is
+// empty, "." or "..", a directory this process may list but not search, one that cannot be
+// listed, and every name on Windows (where names match whatever their case and short forms).
+// A directory is listed once per object: make one object per task, not one for the process.
+// Not thread-safe.
+class PORT_API ExistenceCache {
+  public:
+    static constexpr unsigned kListAfter = 8;
+
+    bool exist(const StringBase<char>& name);
+
+  private:
+    struct Directory {
+        unsigned asked = 0;
+        bool listed = false;
+        bool usable = false;                    // listed, and its listing answers for its names
+        std::unordered_set<std::string> names;  // the entries that exist (links followed)
+    };
+    std::unordered_map<std::string, Directory> directories_;   // nodes stay where they are
+    std::pair<const std::string, Directory>* last_ = nullptr;  // the directory asked last
 };
 
 }  // namespace Port

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Port_OS.h"
@@ -486,6 +487,49 @@ StringBase<char> File::getcwd() {
 bool File::chdir(const StringBase<char>& directory) {
     std::string native;
     return systemName(directory, native) && !native.empty() && os::changeDirectory(native);
+}
+
+bool ExistenceCache::exist(const StringBase<char>& name) {
+    if (!os::kListingMatchesNames) {
+        return File::exist(name);
+    }
+    // Most names are native already and are used without a copy.
+    std::string converted;
+    if (!alreadyNative(name.str()) && !systemName(name, converted)) {
+        return false;
+    }
+    const std::string& native = converted.empty() ? name.str() : converted;
+    const std::size_t cut = native.rfind(os::kPathSeparator);
+    const char* leaf = native.c_str() + (cut == std::string::npos ? 0 : cut + 1);
+    if (*leaf == '\0' || std::strcmp(leaf, ".") == 0 || std::strcmp(leaf, "..") == 0) {
+        return os::nameKind(native) != os::Kind::NONE;
+    }
+    // "x" is in ".", "/x" in "/", "a/b/x" in "a/b". Names in a row mostly share theirs.
+    const std::string_view parent = cut == std::string::npos ? std::string_view(".")
+                                    : cut == 0               ? std::string_view(native.data(), 1)
+                                                             : std::string_view(native.data(), cut);
+    if (last_ == nullptr || last_->first != parent) {
+        last_ = &*directories_.try_emplace(std::string(parent)).first;
+    }
+    Directory& directory = last_->second;
+    if (!directory.listed && ++directory.asked >= kListAfter) {
+        directory.listed = true;
+        std::vector<os::DirEntry> entries;
+        // A directory that may be listed but not searched lists names that stat cannot reach.
+        if (os::canSearch(last_->first) && os::readDirectory(last_->first, entries)) {
+            directory.usable = true;
+            directory.names.reserve(entries.size());
+            for (auto& entry : entries) {
+                if (entry.kind != os::Kind::NONE) {
+                    directory.names.insert(std::move(entry.name));
+                }
+            }
+        }
+    }
+    if (!directory.usable) {
+        return os::nameKind(native) != os::Kind::NONE;
+    }
+    return directory.names.count(leaf) != 0;
 }
 
 }  // namespace Port

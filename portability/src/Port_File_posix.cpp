@@ -217,6 +217,10 @@ bool canRead(const std::string& name) {
     return true;
 }
 
+bool canSearch(const std::string& directory) {
+    return ::faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
 bool realPath(const std::string& name, std::string& resolved) {
     std::unique_ptr<char, decltype(&std::free)> path(::realpath(name.c_str(), nullptr), &std::free);
     if (!path) {

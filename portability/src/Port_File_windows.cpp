@@ -378,6 +378,11 @@ Kind nameKind(const std::string& name) {
     return kind;
 }
 
+bool canSearch(const std::string& /*directory*/) {
+    // Listings never answer for names here (kListingMatchesNames); no caller asks.
+    return false;
+}
+
 bool canRead(const std::string& name) {
     std::wstring wide;
     if (!widen(name, wide) || wide.empty()) {

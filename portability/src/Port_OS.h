@@ -124,6 +124,16 @@ struct DirEntry {
 // false when it cannot be opened as a directory.
 bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries);
 
+// True when a listing of a directory answers exactly which names in it exist: names are
+// compared byte for byte (not so on Windows, where case and short names do not count).
+#if defined(_WIN32)
+constexpr bool kListingMatchesNames = false;
+#else
+constexpr bool kListingMatchesNames = true;
+#endif
+// True when this process may search `directory` (reach the names in it), as stat(2) needs.
+bool canSearch(const std::string& directory);
+
 // The value of an environment variable; false when it is not set.
 bool environmentVariable(const char* name, std::string& value);
 
