@@ -3,6 +3,7 @@
 // registry, made right after their module's, outlive the unload; the library really goes away.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ TEST(LibraryFrame, LoadBuildsInModuleOrderUnloadDestroysInReverseAndKeepsTheRegi
     if (__lsan_disable != nullptr) {
         __lsan_disable();
     }
+    // The program's own message-system init object outlives the library's.
+    std::optional<Port_MsgManInit> hold(std::in_place, "library frame test");
     Port::InitRecorder::Start();
     const tesutest::library::Handle library = tesutest::library::Open(TESU_LIBRARY_FILE);
     ASSERT_NE(library, nullptr) << tesutest::library::LastError();
@@ -75,7 +78,13 @@ TEST(LibraryFrame, LoadBuildsInModuleOrderUnloadDestroysInReverseAndKeepsTheRegi
     load.insert(load.end(), unload.begin(), unload.end());
     EXPECT_EQ(Events(), load);
     EXPECT_EQ(output.str(), "");
-    Port_MsgDispatcher::removeMsgMan(&capture);
+    // The managers stay while one init object lives, and go with the last.
+    const Port_MsgManData source = Port_MsgManData::createObject("frame", "t", 1, "1");
+    source.issueInfo("after the unload");
+    hold.reset();
+    source.issueInfo("after the last init object");
+    EXPECT_EQ(output.str(), "after the unload\n");
+    EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&capture));
 }
 
 }  // namespace
