@@ -1,19 +1,16 @@
-// Shared by the libFuzzer harnesses: a property check, a private temporary directory, a message
-// capture, and the layer's line reader written out plainly as the reference.
+// Shared by the libFuzzer harnesses: a property check, a private temporary directory, and the
+// layer's line reader written out plainly as the reference; messages are captured with the unit
+// tests' tesutest::MessageCapture.
 #ifndef TESU_FUZZ_SUPPORT_H
 #define TESU_FUZZ_SUPPORT_H
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Port_Msg.h"
+#include "TestSupport.h"
 
 // Stops the run when a property does not hold; libFuzzer then keeps the input and the trace.
 #define FUZZ_CHECK(c) \
@@ -23,28 +20,13 @@ namespace fuzzsupport {
 
 // A directory of this process under the system's temporary directory, removed at exit.
 inline const std::string& TempDirectory() {
-    static struct Directory {
-        std::string path = std::filesystem::temp_directory_path() / "tesu-fuzz-XXXXXX";
-        std::error_code ignored;
-        Directory() { FUZZ_CHECK(::mkdtemp(&path[0]) != nullptr); }
-        ~Directory() { std::filesystem::remove_all(path, ignored); }
-    } directory;
-    return directory.path;
+    static const tesutest::TempDir directory;
+    return directory.path();
 }
 
 inline void WriteFile(const std::string& path, const std::string& content) {
     FUZZ_CHECK((std::ofstream(path, std::ios::binary) << content).flush());
 }
-
-// Every message dispatched while it lives, as a message stream writes them.
-struct MessageCapture {
-    MessageCapture() {
-        manager.addMsgStream(out);
-        FUZZ_CHECK(Port_MsgDispatcher::addMsgMan(&manager));
-    }
-    std::ostringstream out;
-    Port_MsgStream manager{"fuzz capture"};  // unregisters itself and forgets `out` first
-};
 
 // The reader's lines: split at "\n", a "\r" before it dropped, none after a final line break.
 inline std::vector<std::string> ReaderLines(const std::string& content) {

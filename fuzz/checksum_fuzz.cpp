@@ -14,9 +14,8 @@ constexpr std::size_t kNone = std::string::npos;
 
 // The reader's lines, each ended by "\n".
 static std::string Joined(std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != kNone; at = text.find("\r\n", at)) {
+    for (std::size_t at = text.find("\r\n"); at != kNone; at = text.find("\r\n", at))
         text.erase(at, 1);
-    }
     return text.empty() || text.back() == '\n' ? text : text + "\n";
 }
 
@@ -32,13 +31,13 @@ static std::string Stamp(const std::string& content) {
 static bool Validates(const std::string& content) {
     static const std::string path = fuzzsupport::TempDirectory() + "/file.v";
     fuzzsupport::WriteFile(path, content);
-    fuzzsupport::MessageCapture capture;
+    tesutest::MessageCapture capture;
     bool verdict = false;
     FUZZ_CHECK(Tesu::Utilities::ValidateFileChecksum(Text(path), verdict) == 0);
     const std::string text = Joined(content);
     const std::size_t marker = std::min(text.find("# CRC:"), text.size());
     const Text stored(text.substr(std::min(marker + 7, text.size()), 8));
-    FUZZ_CHECK(capture.out.str().empty() &&
+    FUZZ_CHECK(capture.text().empty() &&
                verdict ==
                    (marker == text.size() ||
                     stored.Compare(Text(Stamp(content).substr(7, 8)), Port::COMPARE_NOCASE) == 0));
@@ -67,9 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t at = 0, step = 0, length; at < dataLines.size(); at += length) {
         length = 1 + data[step++ % size] % 17;
-        while (at + length < dataLines.size() && dataLines[at + length - 1] == '\r') {
+        while (at + length < dataLines.size() && dataLines[at + length - 1] == '\r')
             ++length;
-        }
         rebroken += dataLines.substr(at, length) + (at + length < dataLines.size() ? "\n" : "");
     }
     FUZZ_CHECK(Validates(rebroken));

@@ -31,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      member.end());
         const unsigned choice =
             (data[(members.size() / 4) % size] >> (2 * (members.size() % 4))) & 3u;
-        if (member.empty()) {
+        if (member.empty())
             continue;
-        }
         // Only inside the directory; a failure leaves the member missing.
         if (choice != 0 && member[0] != '/' &&
             ("/" + member + "/").find("/../") == std::string::npos) {
@@ -50,24 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (exists ? expected : missed).push_back(member);
     }
 
-    fuzzsupport::MessageCapture capture;
+    tesutest::MessageCapture capture;
     const Port::FileName listName{Port::StringBase<char>(list)};
-    for (const auto& member : Tesu::Utilities::GetFileListFileStrings(listName)) {
+    for (const auto& member : Tesu::Utilities::GetFileListFileStrings(listName))
         strings.push_back(member.str());
-    }
     // One warning a line, naming an absolute path (a member's text holds no "\n").
-    std::istringstream messages(capture.out.str());
+    std::istringstream messages(capture.text());
     std::size_t warnings = 0;
-    for (std::string line; std::getline(messages, line); ++warnings) {
+    for (std::string line; std::getline(messages, line); ++warnings)
         FUZZ_CHECK(line.rfind("WARNING:tesutil - Missing file list member /", 0) == 0);
-    }
     FUZZ_CHECK(strings == expected && warnings == missed.size());
-    for (const auto& name : Tesu::Utilities::GetFileListFileNames(listName)) {
+    for (const auto& name : Tesu::Utilities::GetFileListFileNames(listName))
         names.push_back(name.GetText().str());
-    }
-    for (std::string& member : expected) {
+    for (std::string& member : expected)
         member.insert(0, directory);
-    }
     FUZZ_CHECK(names == expected);
     return 0;
 }

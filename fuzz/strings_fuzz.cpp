@@ -1,5 +1,6 @@
 // String operations with ranges, indexes and pieces of text the input chooses (indexes anywhere
-// in std::size_t), each against the same written plainly over std::string, under ASan.
+// in std::size_t), each against the same written plainly over std::string, under ASan: Extract,
+// GetINT32, the searches, Split and CRC32 (Compare, Replace and Trim are the unit tests' tables).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cerrno>
@@ -19,25 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                : kind == 1 ? in.ConsumeIntegral<std::size_t>()
                            : in.ConsumeIntegralInRange<std::size_t>(0, 66);
     };
-    const std::string other = in.ConsumeRandomLengthString(64),
-                      set = in.ConsumeRandomLengthString(4);
+    const std::string other = in.ConsumeRandomLengthString(64);
     const char c = in.ConsumeIntegral<char>(), alt = in.ConsumeIntegral<char>();
     const bool nocase = in.ConsumeBool();
     const Port::CompareType type = nocase ? Port::COMPARE_NOCASE : Port::COMPARE_EXACT;
     const std::size_t first = index(), last = index(), start = index();
-    const std::string s = in.ConsumeRemainingBytesAsString(), cset(set.c_str()),
-                      separator(other.c_str());
+    const std::string s = in.ConsumeRemainingBytesAsString(), separator(other.c_str());
     const Text text(s);
     auto fold = [nocase](std::string t) {
-        for (char& x : t) {
+        for (char& x : t)
             x = nocase && x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x;
-        }
         return t;
     };
     auto find = [&](const std::string& what, std::size_t from) {
         return std::min(fold(s).find(fold(what), from), kNpos);
     };
-    auto sign = [](int v) { return (v > 0) - (v < 0); };
 
     // A piece, and GetINT32 of it: an optional sign and decimal digits of a 32-bit value, else
     // false and the value left alone; the same for the whole text, as callers pass it.
@@ -62,29 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string both = alt == '\0' ? std::string(1, c) : std::string{c, alt};
     FUZZ_CHECK(text.GetIndexOfFirstChar(c, alt) == std::min(s.find_first_of(both), kNpos));
     FUZZ_CHECK(text.GetIndexOfLastChar(c, alt) == std::min(s.find_last_of(both), kNpos));
-    // Ordered by unsigned bytes, shorter first, either way round.
-    const int order = sign(text.Compare(Text(other), type));
-    FUZZ_CHECK(order == sign(fold(s).compare(fold(other))) &&
-               sign(Text(other).Compare(text, type)) == -order);
-
-    // Replace changes the first occurrence only, ReplaceChars every one; Trim takes a C text.
-    Text replaced(s), swapped(s), trimmed[] = {s, s, s};
-    const std::size_t at = find(set, 0);
-    const bool didReplace = replaced.Replace(Text(set), Text(other), type);
-    FUZZ_CHECK(didReplace == (!set.empty() && at != kNpos));
-    FUZZ_CHECK(replaced.str() ==
-               (didReplace ? s.substr(0, at) + other + s.substr(at + set.size()) : s));
-    std::string swappedExpected = s;
-    std::replace(swappedExpected.begin(), swappedExpected.end(), c, alt);
-    FUZZ_CHECK(swapped.ReplaceChars(c, alt) ==
-                   static_cast<std::size_t>(std::count(s.begin(), s.end(), c)) &&
-               swapped.str() == swappedExpected);
-    const std::size_t from = cset.empty() ? 0 : std::min(s.find_first_not_of(cset), s.size());
-    const std::size_t to = cset.empty() ? s.size() : s.find_last_not_of(cset) + 1;  // 0 for none
-    FUZZ_CHECK(trimmed[0].Trim(set.c_str(), Port::TRIM_START).str() == s.substr(from));
-    FUZZ_CHECK(trimmed[1].Trim(set.c_str(), Port::TRIM_END).str() == s.substr(0, to));
-    FUZZ_CHECK(trimmed[2].Trim(set.c_str(), Port::TRIM_BOTH).str() ==
-               s.substr(from, std::max(to, from) - from));
 
     // Split then join gives the text back, with or without quoting; without empty fields, the
     // same fields less the empty ones; unquoted, a field per separator and one more.
@@ -97,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {std::pair<const char*, const char*>{"", ""}, {"\"'", "\"'"}, {"([", ")]"}}) {
         std::vector<Text> fields = text.Split(separator.c_str(), true, quote.first, quote.second);
         std::string joined;
-        for (const Text& field : fields) {
+        for (const Text& field : fields)
             joined += (&field == &fields[0] ? "" : separator) + field.str();
-        }
         FUZZ_CHECK(joined == s && (*quote.first != '\0' ? fields.size() == 1 || !separator.empty()
                                                         : fields.size() == count));
         fields.erase(

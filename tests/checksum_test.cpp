@@ -39,9 +39,8 @@ Tesu::ChecksumScan Model(const std::string& bytes) {
         std::string line = bytes.substr(at, end - at);
         const bool crlf = end < bytes.size() && !line.empty() && line.back() == '\r';
         line.resize(line.size() - (crlf ? 1 : 0));
-        if (end < bytes.size() && model.firstLineBreak.IsEmpty()) {
+        if (end < bytes.size() && model.firstLineBreak.IsEmpty())
             model.firstLineBreak = crlf ? "\r\n" : "\n";
-        }
         content += line + '\n';
         joined += line.find('#') == std::string::npos ? line : std::string();
     }
@@ -102,9 +101,8 @@ TEST(ScanChecksummedFile, ChecksumVerdictAndWhereTheChecksumLineStands) {
         {"\nalpha\n\n\nbeta\n\n", "281dec23"}, {"# head\nalpha\nbe#ta\nbeta\n#", "281dec23"},
         {"alpha\n# CRC: 00000000\nbeta", "281dec23"}, {"alpha\rbeta", "e61c25ab"}};
     // clang-format on
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(c.second, Sum(c.first)) << c.first;
-    }
     const std::string sum = Sum(kBody);
     const std::string stamp = "# CRC: " + sum + "\n";
     const std::string longLine(300 * 1024, 'x');
@@ -148,9 +146,8 @@ TEST(ScanChecksummedFile, ChecksumVerdictAndWhereTheChecksumLineStands) {
 TEST(ScanChecksummedFile, AgreesWithTheModelAcrossTheBlockAndBufferEdges) {
     auto filler = [](std::size_t n, const std::string& end) {
         std::string bytes;
-        while (bytes.size() + 62 + end.size() <= n) {
+        while (bytes.size() + 62 + end.size() <= n)
             bytes += std::string(60, static_cast<char>('a' + bytes.size() % 26)) + end;
-        }
         return bytes + std::string(n - bytes.size() - (end.empty() ? 0 : 1), 'p') +
                (end.empty() ? "" : "\n");
     };

@@ -29,23 +29,20 @@ struct Read {
 Read ReadList(const std::string& list) {
     Read read;
     tesutest::MessageCapture capture;
-    for (const auto& member : Utilities::GetFileListFileStrings(list.c_str())) {
+    for (const auto& member : Utilities::GetFileListFileStrings(list.c_str()))
         read.strings.push_back(member.str());
-    }
     read.messages = capture.text();
     capture.clear();
-    for (const auto& name : Utilities::GetFileListFileNames(Port::String(list))) {
+    for (const auto& name : Utilities::GetFileListFileNames(Port::String(list)))
         read.names.push_back(name.GetText().str());
-    }
     EXPECT_EQ(read.messages, capture.text()) << list;
     return read;
 }
 
 // The texts after `prefix`, with the separators the layer writes.
 Texts Natives(Texts texts, const std::string& prefix = "") {
-    for (std::string& text : texts) {
+    for (std::string& text : texts)
         text = tesutest::Native(prefix + text);
-    }
     return texts;
 }
 

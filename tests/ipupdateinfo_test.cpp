@@ -17,9 +17,8 @@ using Outcome = std::tuple<unsigned int, std::string, std::string>;
 
 Outcome CoresLevel(const std::vector<std::string>& roots) {
     Port::PathList list;
-    for (const std::string& root : roots) {
+    for (const std::string& root : roots)
         list.Append(Port::StringBase<char>(root));
-    }
     tesutest::RootsGuard guard(list);
     tesutest::MessageCapture capture;
     Port::StringBase<char> report("untouched");

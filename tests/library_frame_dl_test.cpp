@@ -38,9 +38,8 @@ TEST(LibraryFrame, LoadBuildsInModuleOrderUnloadDestroysInReverseAndKeepsTheRegi
     Port_MsgStream capture("library frame test");
     capture.addMsgStream(output);
     ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&capture));
-    if (__lsan_disable != nullptr) {
+    if (__lsan_disable != nullptr)
         __lsan_disable();
-    }
     // The program's own message-system init object outlives the library's.
     std::optional<Port_MsgManInit> hold(std::in_place, "library frame test");
     Port::InitRecorder::Start();
@@ -71,9 +70,8 @@ TEST(LibraryFrame, LoadBuildsInModuleOrderUnloadDestroysInReverseAndKeepsTheRegi
         Tesu::DebugMessenger::DEBUG_NORMAL);
     ASSERT_TRUE(tesutest::library::Close(library)) << tesutest::library::LastError();
     Port::InitRecorder::Stop();
-    if (__lsan_enable != nullptr) {
+    if (__lsan_enable != nullptr)
         __lsan_enable();
-    }
     EXPECT_FALSE(tesutest::library::IsLoaded(TESU_LIBRARY_FILE));
     load.insert(load.end(), unload.begin(), unload.end());
     EXPECT_EQ(Events(), load);

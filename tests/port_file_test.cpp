@@ -31,9 +31,8 @@ static std::string reason(int code) {
 // Every line of `path`, each followed by "|", read as the library does: geteof, then readline.
 static std::string readLines(const std::string& path) {
     Stream* stream = File::open(path, File::READ, true);
-    if (stream == nullptr) {
+    if (stream == nullptr)
         return "cannot open: " + File::lastError().str();
-    }
     std::string lines;
     Port::String line("left over");
     while (!stream->geteof()) {
@@ -57,17 +56,15 @@ TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
         {"a" + nul + "\n" + nul + "\r\n" + nul, "a" + nul + "|" + nul + "|" + nul + "|"},
         {"s\n" + huge + "\r\nafter", "s|" + huge + "|after|"}, {huge, huge + "|"}};
     // clang-format on
-    for (const auto& [content, lines] : cases) {
+    for (const auto& [content, lines] : cases)
         EXPECT_TRUE(readLines(tmp.write("f", content)) == lines) << content.substr(0, 20);
-    }
     // Line ends just before, at and after the end of the 256 KiB read buffer.
     const std::pair<std::string, std::string> ends[] = {
         {"\nnext", "|next|"}, {"\r\nnext", "|next|"}, {"\rb\nnext", "\rb|next|"}, {"\r", "\r|"}};
     for (std::size_t length = 256 * 1024 - 2; length <= 256 * 1024 + 1; ++length) {
         const std::string first(length, 'a');
-        for (const auto& [end, lines] : ends) {
+        for (const auto& [end, lines] : ends)
             EXPECT_TRUE(readLines(tmp.write("f", first + end)) == first + lines) << length << end;
-        }
     }
     if (Stream* failing = File::open("/proc/self/mem", File::READ, true)) {  // fails at 0
         Port::String line("kept?");
@@ -119,9 +116,8 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
         Port::String line;
         EXPECT_TRUE(out->writable() && out->geteof() && out->readline(line) == -1 &&
                     out->readblock(data) == 0 && data == nullptr && out->write(nullptr, 0));
-        for (const std::string& piece : pieces) {
+        for (const std::string& piece : pieces)
             EXPECT_TRUE(out->write(piece.data(), piece.size()));
-        }
         EXPECT_TRUE(out->flush() && out->name().str() == name && File::close(out));
     };
     put(path, File::WRITE, {"first\n", big + "\n", nul});
@@ -173,9 +169,8 @@ TEST(PortFile, ExistenceKindAndReadability) {
     }
     auto kind = [](const auto& n) {
         std::string answers;
-        for (const bool yes : {File::exist(n), File::isfile(n), File::isdir(n), File::canread(n)}) {
+        for (const bool yes : {File::exist(n), File::isfile(n), File::isdir(n), File::canread(n)})
             answers += yes ? '1' : '0';
-        }
         return answers;
     };
     for (const auto& [name, expected] : cases) {
@@ -259,9 +254,8 @@ TEST(PortFile, ReplacingAFileThroughATemporaryOne) {
 TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
     tesutest::TempDir tmp;
     const std::string root = tmp.mkdir("list");
-    for (const char* name : {"b.txt", "B.txt", "\xc3\xa9.txt", "_x", "zdir/", "Adir/"}) {
+    for (const char* name : {"b.txt", "B.txt", "\xc3\xa9.txt", "_x", "zdir/", "Adir/"})
         tmp.write(std::string("list/") + name + "f", "");
-    }
     std::filesystem::create_symlink(tmp.mkdir("target"), root + "/link-dir");
     std::filesystem::create_symlink(root + "/b.txtf", root + "/link-file");
     std::filesystem::create_symlink(tmp.join("nowhere"), root + "/link-none");
@@ -269,9 +263,8 @@ TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
     auto names = [](const std::string& path, int filter) {
         UT_DIR listing(path, filter);
         std::string result;
-        for (UT_DIR_ITERATOR it = listing.begin(); it != listing.end(); ++it) {
+        for (UT_DIR_ITERATOR it = listing.begin(); it != listing.end(); ++it)
             result += std::string(*it) + " ";
-        }
         return result + std::to_string(listing.size()) + (listing.isOpen() ? "" : " closed");
     };
     EXPECT_EQ(names(root, UT_DIR::ALL),
@@ -279,9 +272,8 @@ TEST(PortDirectoryListing, SortedByByteFilteredWithoutDots) {
     EXPECT_EQ(names(root + "/", UT_DIR::DIRECTORIES), "Adir link-dir zdir 3");
     EXPECT_EQ(names(root, UT_DIR::FILES), "B.txtf _xf b.txtf link-file \xc3\xa9.txtf 5");
     EXPECT_EQ(names(tmp.mkdir("empty"), UT_DIR::ALL), "0");
-    for (const std::string& path : {tmp.join("missing"), root + "/b.txtf", std::string(), root}) {
+    for (const std::string& path : {tmp.join("missing"), root + "/b.txtf", std::string(), root})
         EXPECT_EQ(names(path, path == root ? 3 : UT_DIR::ALL), "0 closed") << path;
-    }
 }
 #endif
 
@@ -324,9 +316,8 @@ TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
     for (const auto& c : cases) {
         Port::FileName name;
         name.SetHead(c.head);
-        for (const char* components : c.pushes) {
+        for (const char* components : c.pushes)
             name.PushPathEnd(components);
-        }
         name.SetTail(c.tail);
         EXPECT_EQ(name.GetText().str(), c.text);
     }
@@ -348,9 +339,8 @@ TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
     // clang-format on
     for (const auto& [in, expected] : absolute) {
         std::string full = expected;
-        if (full[0] == '@' || full[0] == '^') {
+        if (full[0] == '@' || full[0] == '^')
             full.replace(0, 1, full[0] == '@' ? cwd : cwd.substr(0, cwd.rfind('/')));
-        }
         EXPECT_EQ(Port::FileName(in).GetAbsolutePath().str(), full) << in;
     }
     EXPECT_EQ(Port::FileName("x/../y/z.v").GetHead(false, true).str(), cwd + "/y/");
@@ -363,9 +353,8 @@ TEST(PortFileName, JoinsWithOneSeparatorAndResolvesDotsLexically) {
 }
 
 TEST(PortFileName, SymbolicLinksAreLeftAloneUnlessResolvingIsAsked) {
-    if (const char* reason = tesutest::WhyNoSymbolicLinks()) {
+    if (const char* reason = tesutest::WhyNoSymbolicLinks())
         GTEST_SKIP() << reason;
-    }
     tesutest::TempDir tmp;
     tmp.write("deep/real/f.txt", "x");
     const std::string link = tmp.join("link");

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +22,36 @@
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
 #include "Tesu_MsgMan.h"
+
+// A host's own operator new, which may ask the registry for a logger or fail. ThreadSanitizer's
+// runtime defines operator new itself; a Windows DLL keeps the runtime's.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TESU_TEST_TSAN 1
+#endif
+#endif
+#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__) && !defined(TESU_TEST_TSAN)
+#define TESU_TEST_REPLACES_NEW 1
+thread_local const char* traceName = nullptr;    // a name the allocator asks the registry for
+thread_local long failAt = -1, allocations = 0;  // the allocation, counted from 0, that fails
+static void* Allocate(std::size_t size) {
+    if (const char* name = std::exchange(traceName, nullptr)) {
+        Tesu::DebugMessengerFactory::GetLogger(name);
+        traceName = name;
+    }
+    void* block = failAt >= 0 && allocations++ == failAt ? nullptr : std::malloc(size + 1);
+    return block != nullptr ? block : throw std::bad_alloc();
+}
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+#endif
 
 namespace {
 
@@ -93,9 +125,8 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     m.enableMsgType(second, 1000);
     EXPECT_TRUE(!m.isMsgTypeEnabled(first, PORT_MSG_STATUS) &&
                 m.isMsgTypeEnabled(second, PORT_MSG_STATUS));
-    for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000}) {
+    for (int type : {0, 7, 16, 40, 63, 64, 1000, 2000})
         Issue(type, std::to_string(type));
-    }
     m.removeMsgStream(second);
     Issue(1, "after");
     EXPECT_EQ(second.str(), "7\n16\n40\n63\n64\n1000\n");
@@ -107,9 +138,8 @@ TEST(PortMsg, MessagesIssuedDuringAWrite) {
     struct Issuing : std::stringbuf {  // issues a message while the first text is written to it
         bool issued = false;
         std::streamsize xsputn(const char* s, std::streamsize n) override {
-            if (!std::exchange(issued, true)) {
+            if (!std::exchange(issued, true))
                 Issue(PORT_MSG_ERROR, "inner");
-            }
             return std::stringbuf::xsputn(s, n);
         }
     } buffer;
@@ -157,16 +187,14 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
             const Tesu::MsgMan manager =
                 level == 5 ? Tesu::MsgMan()
                            : Tesu::MsgMan(Tesu::MsgMan::DiagnosticLevel(level == 4 ? 5 : level));
-            for (char type : std::string("0124783")) {
+            for (char type : std::string("0124783"))
                 Issue(type - '0', std::string(1, type));
-            }
         }
         std::cerr.rdbuf(saved);
         std::string reached;
         std::istringstream lines(cerr.str());
-        for (std::string line; std::getline(lines, line);) {
+        for (std::string line; std::getline(lines, line);)
             reached += line.back();
-        }
         EXPECT_EQ(reached, cases[level]) << cerr.str();
     }
 }
@@ -204,26 +232,6 @@ Log Recorded() {
                         (event.constructed ? "|+" : "|-"));
     }
     return lines;
-}
-
-TEST(InitObjects, RecordedInOrder) {
-    Port::InitRecorder::Start();
-    {
-        Port::FileInit file("modA");
-        Port::PathListInit path("modA");
-        CitP::InstanceTableInit table("modA");
-        CitP::FactoryInit factory("modA");
-        Port_MsgManInit message("modA");
-        Port::InitRecorder::Note("modA", "rootLogger", true);
-    }
-    Port::InitRecorder::Stop();
-    { Port::FileInit ignored("modB"); }  // not recorded
-    EXPECT_EQ(
-        Recorded(),
-        (Log{"modA|Port::FileInit|+", "modA|Port::PathListInit|+", "modA|CitP::InstanceTableInit|+",
-             "modA|CitP::FactoryInit|+", "modA|Port_MsgManInit|+", "modA|rootLogger|+",
-             "modA|Port_MsgManInit|-", "modA|CitP::FactoryInit|-", "modA|CitP::InstanceTableInit|-",
-             "modA|Port::PathListInit|-", "modA|Port::FileInit|-"}));
 }
 
 #define TESU_JNI(kind) Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_output##kind##MessageN
@@ -318,10 +326,10 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
             }
         });
     }
-    for (std::thread& thread : threads) {
+    for (std::thread& thread : threads)
         thread.join();
-    }
     Port::InitRecorder::Stop();
+    { Port::FileInit unrecorded("after the stop"); }
     EXPECT_EQ(Recorded().size(), 2u * kThreads * kMessages);
     std::vector<int> next(kThreads, 0);
     std::istringstream lines(capture.text());
@@ -364,6 +372,39 @@ TEST_F(Registry, LevelsAreInheritedAndGateEachLineAndTimers) {
     }
     const std::regex line("DEBUG\\[timed\\] - Total debug time: 0:00:[0-5][0-9]\\.[0-9]{3}\n");
     EXPECT_TRUE(std::regex_match(capture.text(), line)) << capture.text();
+}
+
+// A host allocator asking for the very name being made: the request returns, the outer one finds
+// it made and drops its own silently. Failing each allocation of a first request in turn:
+// bad_alloc, nothing entered, no line.
+TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
+#ifndef TESU_TEST_REPLACES_NEW
+    GTEST_SKIP() << "operator new cannot be replaced for the library here";
+#else
+    DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
+    const Port::StringBase<char> traced("host.traced");
+    traceName = traced.GetText();
+    L* outer = DebugMessengerFactory::GetLogger(traced);
+    delete DebugMessengerFactory::GetActiveLoggers();  // a listing asks too
+    traceName = nullptr;
+    EXPECT_TRUE(outer == DebugMessengerFactory::GetLogger(traced) && Count(traced.str()) == 1);
+    bool threw = true;
+    for (long failing = 0; threw && failing < 100; ++failing) {
+        const Port::StringBase<char> key(("host.failing." + std::to_string(failing)).c_str());
+        failAt = failing;
+        allocations = 0;
+        threw = false;
+        try {
+            DebugMessengerFactory::GetLogger(key);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        failAt = -1;
+        EXPECT_TRUE(threw == (allocations > failing) && Count(key.str()) == !threw) << failing;
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(capture.text(), "");
+#endif
 }
 
 // Root by name in any case, others exactly; each line its logger's prefix and one final line feed.

@@ -27,9 +27,8 @@ using Tesu::Utilities;
 
 std::string Joined(const std::vector<String>& fields) {  // each field followed by "|"
     std::string out;
-    for (const String& f : fields) {
+    for (const String& f : fields)
         out += f.str() + "|";
-    }
     return out;
 }
 
@@ -37,9 +36,8 @@ TEST(PortString, ContentExtractAndGetINT32StayInsideTheText) {
     const std::tuple<std::size_t, std::size_t, const char*> ranges[] = {
         {1, 3, "bcd"}, {4, 100, "ef"},   {0, NPOS, "abcdef"}, {5, 5, "f"},
         {6, 10, ""},   {NPOS, NPOS, ""}, {3, 2, ""}};
-    for (const auto& [first, last, piece] : ranges) {
+    for (const auto& [first, last, piece] : ranges)
         EXPECT_EQ(String("abcdef").Extract({first, last}).str(), piece) << first;
-    }
     for (const char* good : {"0", "+19", "-17", "007", "2147483647", "-2147483648"}) {
         std::int32_t value = 12345;
         EXPECT_TRUE(String(good).GetINT32({0, NPOS}, value) && value == std::stol(good)) << good;
@@ -78,9 +76,8 @@ TEST(PortString, CompareAndSearch) {
         {"", 0, 10, NPOS},     {"C.D", 1, 0, 4}, {"C.D", 0, 0, NPOS}, {"E", 1, 8, 8},
         {"d\\e!", 1, 0, NPOS}, {"/C", 1, 0, 3},  {"E", 1, 10, NPOS},  {nullptr, 0, 2, 2}};
     const String s("a.b/c.d\\e");
-    for (const auto& [what, type, start, found] : searches) {
+    for (const auto& [what, type, start, found] : searches)
         EXPECT_EQ(s.GetIndexOfString(what, type, start), found) << what << start;
-    }
     EXPECT_EQ(String("ab").GetIndexOfString(String("AbC"), 1), NPOS);
     EXPECT_EQ(s.GetIndexOfFirstChar('\\', '/') + s.GetIndexOfLastChar('/', '\\'), 3u + 7u);
     EXPECT_EQ(s.GetIndexOfFirstChar('#', '%') & s.GetIndexOfLastChar('#'), NPOS);
@@ -105,9 +102,8 @@ TEST(PortString, ReplaceTrimAndSplit) {
     const std::tuple<const char*, Port::TrimType, const char*> trims[] = {
         {" \t", 0, "ab c\t "},  {" \t", 1, " \tab c"}, {" \t", 2, "ab c"},
         {" ", 5, " \tab c\t "}, {"", 2, " \tab c\t "}, {nullptr, 2, " \tab c\t "}};
-    for (const auto& [set, type, trimmed] : trims) {
+    for (const auto& [set, type, trimmed] : trims)
         EXPECT_EQ(String(" \tab c\t ").Trim(set, type).str(), trimmed) << type;
-    }
     EXPECT_EQ(String(" \t").Trim(" \t", 0).str() + String("\t ").Trim(" \t", 1).str(), "");
     using Q = const char*;
     const std::tuple<Q, Q, bool, Q, Q, Q> splits[] = {
@@ -119,9 +115,8 @@ TEST(PortString, ReplaceTrimAndSplit) {
         {"a,b", "", true, "", "", "a,b|"},
         {"x=\"a b\" (c d) [e f", " ", true, "\"(", "\")", "x=\"a b\"|(c d)|[e|f|"},
         {"a<>b'<>'c", "<>", true, "'", "'", "a|b'<>'c|"}};
-    for (const auto& [text, separator, keepEmpty, open, close, fields] : splits) {
+    for (const auto& [text, separator, keepEmpty, open, close, fields] : splits)
         EXPECT_EQ(Joined(String(text).Split(separator, keepEmpty, open, close)), fields) << text;
-    }
 }
 
 TEST(PortString, FormatHasNoLengthLimitAndMayReadItsOwnText) {
@@ -197,8 +192,7 @@ TEST(PortEnv, PlatformAndVariables) {
     EXPECT_FALSE(Port_Env::GetVariable("TESU_ENV_TEST_VARIABLE", value) ||
                  Port_Env::GetVariable(nullptr, value) || Port_Env::GetVariable("", value));
     tesutest::SetVariable("TESU_ENV_TEST_VARIABLE", "a b=c");
-    EXPECT_EQ(value.str(), "kept");
-    EXPECT_TRUE(Port_Env::GetVariable("TESU_ENV_TEST_VARIABLE", value));
+    EXPECT_TRUE(value.str() == "kept" && Port_Env::GetVariable("TESU_ENV_TEST_VARIABLE", value));
     EXPECT_EQ(value.str(), "a b=c");
     tesutest::UnsetVariable("TESU_ENV_TEST_VARIABLE");
 }

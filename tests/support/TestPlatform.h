@@ -71,9 +71,8 @@ inline const char* WhyNoSymbolicLinks() {
 // `path` as the layer writes absolute and native forms: "\" for "/" on Windows.
 inline std::string Native(std::string path) {
 #if defined(_WIN32)
-    for (char& c : path) {
+    for (char& c : path)
         c = c == '/' ? '\\' : c;
-    }
 #endif
     return path;
 }

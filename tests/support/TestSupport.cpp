@@ -14,13 +14,7 @@ namespace fs = std::filesystem;
 
 namespace tesutest {
 
-namespace {
-Tesu::MsgMan::DiagnosticLevel silentLevel() {
-    return Tesu::MsgMan::DIAG_SILENT;
-}
-}  // namespace
-
-MessageCapture::MessageCapture() : manager_(silentLevel()) {
+MessageCapture::MessageCapture() : manager_(Tesu::MsgMan::DIAG_SILENT) {
     manager_.addMsgStream(stream_);
 }
 
@@ -64,9 +58,8 @@ std::string TempDir::write(const std::string& relative, const std::string& conte
     fs::create_directories(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
+    if (!out)
         throw std::runtime_error("cannot write " + target.string());
-    }
     return target.string();
 }
 
@@ -80,9 +73,8 @@ void LoggerLevelsReset::resetAll() {
     Tesu::DebugMessengerFactory::GetLogger()->SetLevel(Tesu::DebugMessenger::DEBUG_OFF);
     std::unique_ptr<std::vector<Port::StringBase<char>>> names(
         Tesu::DebugMessengerFactory::GetActiveLoggers());
-    for (const auto& name : *names) {
+    for (const auto& name : *names)
         Tesu::DebugMessengerFactory::GetLogger(name)->SetLevel(Tesu::DebugMessenger::DEBUG_INHERIT);
-    }
 }
 
 }  // namespace tesutest

@@ -21,8 +21,6 @@ class MessageCapture {
   public:
     MessageCapture();
     ~MessageCapture();
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
 
     // Everything written so far.
     std::string text() const { return stream_.str(); }
@@ -66,16 +64,12 @@ struct LoggerLevelsReset {
 };
 
 // Restores the working directory at destruction.
-class WorkingDirectoryRestorer {
-  public:
-    WorkingDirectoryRestorer() : saved_(std::filesystem::current_path()) {}
+struct WorkingDirectoryRestorer {
+    const std::filesystem::path saved = std::filesystem::current_path();
     ~WorkingDirectoryRestorer() {
         std::error_code ignored;
-        std::filesystem::current_path(saved_, ignored);
+        std::filesystem::current_path(saved, ignored);
     }
-
-  private:
-    std::filesystem::path saved_;
 };
 
 // Sets the installation roots for its lifetime, then lets the layer read them afresh.
