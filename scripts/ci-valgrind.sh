@@ -27,12 +27,14 @@ rm -rf "$logs"
 mkdir -p "$logs"
 
 # --keep-debuginfo names the code of a library after it was unloaded (the suppressions need
-# it).
+# it); nouserintercepts leaves a test program's own operator new and delete (port_msg_test's
+# host allocator) to it.
 run_one() {
   local program=$1 log=$2
   valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
     --errors-for-leak-kinds=definite --show-leak-kinds=definite --track-origins=yes \
-    --keep-debuginfo=yes --suppressions=scripts/ci-valgrind.supp -q \
+    --keep-debuginfo=yes --soname-synonyms=somalloc=nouserintercepts \
+    --suppressions=scripts/ci-valgrind.supp -q \
     "$program" --gtest_brief=1 >"$log" 2>&1
 }
 export -f run_one
