@@ -136,7 +136,7 @@ TEST_F(FileListTest, ListsThatCannotBeReadGiveNoMembers) {
 
 #if !defined(_WIN32)
 // Members past the first few of a directory answer from one listing of it, as one by one: a
-// link to a file, a FIFO and a directory exist, a dangling link does not; in a directory that
+// link to a file, a FIFO, a directory and ".." exist, a dangling link does not; in a directory that
 // may be listed but not searched (unprivileged runs) no name is reached.
 TEST_F(FileListTest, ManyMembersOfOneDirectoryAnswerAsEachOnItsOwn) {
     namespace fs = std::filesystem;
@@ -144,6 +144,7 @@ TEST_F(FileListTest, ManyMembersOfOneDirectoryAnswerAsEachOnItsOwn) {
     std::string locked, warnings = Missing("lists/many/dangling.v") + Missing("lists/many/gone.v");
     for (int i = 0; i < 10; ++i) {
         content = "many/m" + std::to_string(i) + ".v\n" + content;
+        content += "many/..\n";  // answered on its own: a listing holds no ".."
         locked += dir.write("lists/locked/m" + std::to_string(i) + ".v", "")
                       .substr(dir.path().size() + 7) +
                   "\n";
@@ -154,9 +155,10 @@ TEST_F(FileListTest, ManyMembersOfOneDirectoryAnswerAsEachOnItsOwn) {
     ASSERT_EQ(0, ::mkfifo(dir.join("lists/many/fifo").c_str(), 0600));
     dir.mkdir("lists/many/sub");
     const Read read = ReadList(dir.write("lists/many.lst", content));
-    EXPECT_EQ(10u + 3u, read.strings.size());
-    EXPECT_EQ("many/link.v many/fifo many/sub",
-              read.strings[10] + " " + read.strings[11] + " " + read.strings[12]);
+    ASSERT_EQ(10u + 3u + 10u, read.strings.size());
+    EXPECT_EQ("many/link.v many/fifo many/sub many/..", read.strings[10] + " " + read.strings[11] +
+                                                            " " + read.strings[12] + " " +
+                                                            read.strings[22]);
     EXPECT_EQ(warnings, read.messages);
     if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {
         const std::string list = dir.write("lists/locked.lst", locked);
