@@ -44,6 +44,8 @@ static std::string rootsFrom(std::string value) {
 TEST(PortInstallationRoots, FromTheVariableOnFirstUseOrSetUntilReset) {
     const char* const saved = std::getenv("TESSEL_ROOTS");
     const std::string value = saved != nullptr ? saved : "";
+    tesutest::SetVariable("TESSEL_ROOTS", "/first");  // read on first use: this test runs first
+    EXPECT_EQ(texts(QuarnelPath::GetInstance()), "/first|");
     EXPECT_EQ(QuarnelPath::GetListSeparator(), Port_Env::IsNt() ? ';' : ':');
     EXPECT_EQ(rootsFrom(":/r1::/r2:"), "/r1|/r2|");  // empty entries left out
     // Read once: a later change of the variable counts only after Reset.

@@ -79,11 +79,13 @@ struct Recording : Port_MsgMan {
     }
     void write(const Port_Msg& m) override {
         log.push_back(name + ":" + std::string(m.text, m.length));
+        origin = std::string(m.application) + "|" + m.source + "|" + m.revision;
         type = failing == 3 ? throw std::runtime_error("w") : m.type;
     }
     std::string name;
     Log& log;
     int failing, type = -1;
+    std::string origin;
 };
 
 TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
@@ -291,6 +293,7 @@ TEST_F(JniBridge, BorrowIssueReleaseOnEveryPath) {
         call(i, "%s\xC0\x80");
         EXPECT_EQ(log, (Log{"borrow", "issue:%s\xC0\x80", "release"}));
         EXPECT_EQ(recorder.type, types[i]);
+        EXPECT_EQ(recorder.origin, "tesutil|../s/Tesu_Tessel2MessageCatcher|$Revision: 1.10 $");
         call(i, "unused", true);
         kMethods[i](&fake.env, nullptr, nullptr);
         EXPECT_EQ(log, Log{"borrow"});
