@@ -114,7 +114,7 @@ TEST(PortString, ReplaceTrimAndSplit) {
         {"a::b:c", "::", true, "", "", "a|b:c|"},
         {"a,b", "", true, "", "", "a,b|"},
         {"x=\"a b\" (c d) [e f", " ", true, "\"(", "\")", "x=\"a b\"|(c d)|[e|f|"},
-        {"a<>b'<>'c", "<>", true, "'", "'", "a|b'<>'c|"}};
+        {"'<>'a<>b'<>'c", "<>", true, "'", "'", "'<>'a|b'<>'c|"}};
     for (const auto& [text, separator, keepEmpty, open, close, fields] : splits)
         EXPECT_EQ(Joined(String(text).Split(separator, keepEmpty, open, close)), fields) << text;
 }
