@@ -122,6 +122,12 @@ TEST_F(FileListTest, ListsThatCannotBeReadGiveNoMembers) {
         {dir.join("lists/ip/"), ip}, {dir.join("lists/sub/../ip"), ip},
         {empty, trace + tesutest::Native(empty)}, {comments, trace + tesutest::Native(comments)}};
     // clang-format on
+    if (tesutest::WhyNoSymbolicLinks() == nullptr) {  // named as given, the link not resolved
+        std::filesystem::create_directory_symlink("ip", dir.join("lists/iplink"));
+        cases.emplace_back(
+            dir.join("lists/iplink"),
+            "ERROR:tesutil - Cannot open " + tesutest::Native(dir.join("lists/iplink")));
+    }
     if (tesutest::WhyPermissionsDoNotLockOut() == nullptr) {
         cases.emplace_back(dir.write("lists/locked.lst", "a.v\n"),
                            cannot + tesutest::Native(dir.join("lists/locked.lst")));
