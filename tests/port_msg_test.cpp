@@ -242,6 +242,7 @@ const Method kMethods[] = {TESU_JNI(Info), TESU_JNI(Warning), TESU_JNI(Error), T
 const char* const kPrefixes[] = {"", "WARNING:tesutil - ", "ERROR:tesutil - ", "DEBUG[javavm] - "};
 
 // A JNIEnv with only the two string calls (any other crashes), lending `bytes`, logging the calls.
+// The table's entries are JNICALL functions (stdcall on 32-bit Windows), which lambdas are not.
 struct FakeEnv {
     JNIEnv env;  // first member: the JNIEnv* handed out points at the whole object
     JNINativeInterface_ table{};
@@ -250,16 +251,18 @@ struct FakeEnv {
     bool fail = false;
     const char *lent = nullptr, *released = nullptr;
     explicit FakeEnv(Log& events) : log(events) {
-        table.GetStringUTFChars = [](JNIEnv* e, jstring, jboolean*) -> const char* {
-            FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
-            self.log.push_back("borrow");
-            return self.lent = self.fail ? nullptr : self.bytes.c_str();
-        };
-        table.ReleaseStringUTFChars = [](JNIEnv* e, jstring, const char* chars) {
-            reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
-            reinterpret_cast<FakeEnv*>(e)->released = chars;
-        };
+        table.GetStringUTFChars = Borrow;
+        table.ReleaseStringUTFChars = Release;
         env.functions = &table;
+    }
+    static const char* JNICALL Borrow(JNIEnv* e, jstring, jboolean*) {
+        FakeEnv& self = *reinterpret_cast<FakeEnv*>(e);
+        self.log.push_back("borrow");
+        return self.lent = self.fail ? nullptr : self.bytes.c_str();
+    }
+    static void JNICALL Release(JNIEnv* e, jstring, const char* chars) {
+        reinterpret_cast<FakeEnv*>(e)->log.push_back("release");
+        reinterpret_cast<FakeEnv*>(e)->released = chars;
     }
 };
 
