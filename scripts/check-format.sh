@@ -2,9 +2,6 @@
 # Fails when a tracked C++ file differs from what clang-format makes of it (.clang-format).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! command -v clang-format >/dev/null; then
-  echo "clang-format is missing: formatting not checked."
-  exit 0
-fi
+bash scripts/install-deps.sh clang-format
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 echo "Formatting: every C++ file as clang-format makes it."

@@ -7,6 +7,8 @@
 #   scripts/ci-fuzz.sh       build folder build/fuzz (TESU_FUZZ_BUILD_DIR overrides)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# clang's fuzzer and sanitizer runtimes come with libclang-rt-14-dev.
+bash scripts/install-deps.sh libclang-rt-14-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${TESU_FUZZ_BUILD_DIR:-build/fuzz}

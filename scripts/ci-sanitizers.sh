@@ -5,6 +5,7 @@
 #   scripts/ci-sanitizers.sh      build folder build/asan (TESU_ASAN_BUILD_DIR overrides)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${TESU_ASAN_BUILD_DIR:-build/asan}

@@ -5,6 +5,7 @@
 #   scripts/ci-tsan.sh       build folder build/tsan (TESU_TSAN_BUILD_DIR overrides)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh libclang-rt-14-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${TESU_TSAN_BUILD_DIR:-build/tsan}

@@ -8,12 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v valgrind >/dev/null; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq valgrind
-fi
+bash scripts/install-deps.sh valgrind
 
 jobs=$(nproc 2>/dev/null || echo 2)
 build=${1:-${TESU_BUILD_DIR:-build/ci}}
