@@ -156,11 +156,14 @@ if(JAR)
   endif()
 endif()
 
-# The installed tool, left to find its roots by itself, runs on the installed sample.
-run_step("running the installed tesutil" ${CMAKE_COMMAND} -E env --unset=TESSEL_ROOTS
-         ${prefix}/bin/${TOOL_NAME} cores-level)
-if(NOT step_output STREQUAL "Cores Update # 7\n")
-  message(FATAL_ERROR "unexpected output of the installed tesutil:\n${step_output}")
+# The installed tool (when it was built), left to find its roots by itself, runs on the
+# installed sample.
+if(TOOL_NAME)
+  run_step("running the installed tesutil" ${CMAKE_COMMAND} -E env --unset=TESSEL_ROOTS
+           ${prefix}/bin/${TOOL_NAME} cores-level)
+  if(NOT step_output STREQUAL "Cores Update # 7\n")
+    message(FATAL_ERROR "unexpected output of the installed tesutil:\n${step_output}")
+  endif()
 endif()
 message(STATUS "the installed headers compile alone, the package builds consumers with CMake "
                "and pkg-config, and the installed tool runs")
