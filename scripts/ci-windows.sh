@@ -5,13 +5,14 @@
 # Build folders: build/windows-x86_64 and build/windows-i686 (override the parent with
 # TESU_WINDOWS_BUILD_ROOT). Each holds its own Wine prefix.
 #
-# What the machine can run is decided by running it: for each width, a small Windows program is
-# built and started under that width's Wine loader (x86_64: /usr/lib/wine/wine64, i686:
-# /usr/lib/wine/wine; override with TESU_WINE64 and TESU_WINE32). When it runs, the build's
-# unit tests run under that loader, which the build also uses for test discovery. When it
-# does not (no wine32, or a kernel that cannot run 32-bit programs), the library and the tool
-# are still built and the exports checked, and one line says that the tests did not run and
-# why. The job fails only for a failed build, export check or test.
+# Everything is built for both widths on every machine: the libraries, the tool and the test
+# programs (a cross-build needs no 32-bit kernel). Only running depends on the machine, and
+# that is decided by running: for each width, a small Windows program is built and started
+# under that width's Wine loader (x86_64: /usr/lib/wine/wine64, i686: /usr/lib/wine/wine;
+# override with TESU_WINE64 and TESU_WINE32). When it runs, the build's tests run under that
+# loader (CTest lists each program's tests then, not at build time). When it does not (no
+# wine32, or a kernel that cannot run 32-bit programs), one line says how many test programs
+# were compiled and not run, and why. The job fails for a failed build, export check or test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,18 +31,9 @@ elapsed() {
 }
 
 # --- Tools -------------------------------------------------------------------------------
-packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
-          cmake ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-  installed "$p" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== Installing: ${missing[*]}"
-  $sudo_cmd apt-get update -qq || true
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+# The common build tools (CMake, CLI11 for the tool, GoogleTest's sources), MinGW-w64 and Wine.
+bash scripts/install-deps.sh g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
+  libz-mingw-w64-dev wine wine64
 
 # wine32 through multiarch, which the i686 tests need. Having it proves nothing (the kernel
 # may not run 32-bit programs): the probe below decides. When it cannot be had, the foreign
@@ -54,9 +46,7 @@ if ! installed wine32:i386; then
     $sudo_cmd dpkg --add-architecture i386
     added_i386=yes
   fi
-  $sudo_cmd apt-get update -qq >/dev/null 2>&1 || true
-  if DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends \
-       wine32:i386 >/tmp/tesu-wine32-install.log 2>&1; then
+  if bash scripts/install-deps.sh wine32:i386 >/tmp/tesu-wine32-install.log 2>&1; then
     echo "wine32 installed"
   else
     echo "wine32 could not be installed (last lines of apt-get):"
@@ -180,26 +170,17 @@ start_wineserver() {
 }
 
 # --- Builds ------------------------------------------------------------------------------
-# configure_and_build ARCH TESTS(ON|OFF) [targets...]: test discovery and CTest use the
-# width's loader, the one the probe ran.
+# configure_and_build ARCH: everything, test programs included, whatever the probe said. CTest
+# runs the programs, and lists their tests, through the width's loader, the one the probe ran.
 configure_and_build() {
-  local arch=$1 tests=$2
-  shift 2
+  local arch=$1
   local build="$root/windows-$arch" loader
   loader=$(loader_of "$arch")
   mkdir -p "$build"
-  export WINEDEBUG=-all
-  export WINEPREFIX
-  WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_WERROR=ON -DTESU_BUILD_TESTS="$tests" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_WERROR=ON -DTESU_BUILD_TESTS=ON \
     -DTESU_WINE_EXECUTABLE="$loader" -DCMAKE_CROSSCOMPILING_EMULATOR="$loader" >/dev/null
-  [ "$tests" = ON ] && start_wineserver "$arch"
-  if [ $# -gt 0 ]; then
-    cmake --build "$build" -j "$jobs" --target "$@"
-  else
-    cmake --build "$build" -j "$jobs"
-  fi
+  cmake --build "$build" -j "$jobs"
 }
 
 # run_tests ARCH: the unit tests under Wine, and a closing count.
@@ -253,20 +234,21 @@ run_tests() {
   fi
   wineserver -k >/dev/null 2>&1 || true
   echo "windows-$arch: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
+  bash scripts/checksum-loops.sh "$log" "windows-$arch"
   return $status
+}
+
+# The test programs of a build, one a line.
+test_programs() {
+  find "$root/windows-$1/bin" -maxdepth 1 -name '*_test.exe' | sort
 }
 
 status=0
 for arch in x86_64 i686; do
   echo "== Windows $arch: build"
   step=$(date +%s)
-  if [ "${runs[$arch]}" = yes ]; then
-    configure_and_build "$arch" ON
-  else
-    # The test programs cannot run here, not even for discovery at build time.
-    configure_and_build "$arch" OFF Tesu_Utilities tesutil
-  fi
-  echo "$arch build: $(elapsed "$step")"
+  configure_and_build "$arch"
+  echo "$arch build: $(elapsed "$step"), $(test_programs "$arch" | grep -c .) test programs"
   bits=64
   [ "$arch" = i686 ] && bits=32
   check_exports "$arch-w64-mingw32-objdump" "$root/windows-$arch/bin/libTesu_Utilities.dll" \
@@ -276,7 +258,7 @@ done
 not_run=()
 for arch in x86_64 i686; do
   if [ "${runs[$arch]}" = yes ]; then
-    echo "== Windows $arch: unit tests under $(loader_of "$arch")"
+    echo "== Windows $arch: tests under $(loader_of "$arch")"
     step=$(date +%s)
     run_tests "$arch" || status=1
     echo "$arch tests: $(elapsed "$step")"
@@ -285,8 +267,8 @@ for arch in x86_64 i686; do
   fi
 done
 for arch in "${not_run[@]}"; do
-  echo "windows-$arch: unit tests NOT run: a ${width[$arch]} Windows program does not run on this" \
-    "machine (${reason[$arch]}); library and tool built, exports checked"
+  echo "windows-$arch: $(test_programs "$arch" | grep -c .) test programs compiled and NOT run:" \
+    "a ${width[$arch]} Windows program does not run on this machine (${reason[$arch]})"
 done
 
 echo "Windows job: $(elapsed "$job_start"), status $status"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the RelWithDebInfo build and
-# its CTest suite, the unit tests again as an unprivileged user, the Windows cross-builds with
-# their tests under Wine, AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
+# its CTest suite, the unit tests again as an unprivileged user, the library on a machine
+# without the optional packages, the Windows cross-builds with their tests under Wine,
+# AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
 # Any failure stops it with a non-zero status.
 # Build folder of the main build: build/ci (override with TESU_BUILD_DIR).
 set -euo pipefail
@@ -22,9 +23,11 @@ cmake --build "$build" -j "$jobs"
 echo "== Tests"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/ctest-summary.log"
 summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$build/ctest-summary.log")
+bash scripts/checksum-loops.sh "$build/ctest-summary.log" "$build"
 
 echo "== Unit tests as an unprivileged user (the file-permission cases)"
 bash scripts/test-unprivileged.sh "$(cd "$build" && pwd)"
+bash scripts/ci-bare.sh
 bash scripts/ci-windows.sh
 bash scripts/ci-sanitizers.sh
 bash scripts/ci-valgrind.sh "$build"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -91,6 +92,37 @@ Tesu::ChecksumScan ExpectModel(const tesutest::TempDir& dir, const std::string& 
     EXPECT_EQ("", capture.text()) << what;
     return model;
 }
+
+// Under TESU_CHECKSUM_KERNEL the scanning tests are run for that loop: where it cannot run here
+// (the library then keeps its own choice), they are skipped, saying why.
+class ChecksumLoop : public ::testing::Environment {
+    void SetUp() override {
+        const std::string loop =
+            std::getenv("TESU_CHECKSUM_KERNEL") ? std::getenv("TESU_CHECKSUM_KERNEL") : "";
+        std::string lacks;
+        auto need = [&lacks](bool has, const char* feature) {
+            if (!has)
+                lacks += (lacks.empty() ? "" : ", ") + std::string(feature);
+        };
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        if (loop == "avx512") {
+            need(__builtin_cpu_supports("avx512bw"), "AVX512BW");
+            need(__builtin_cpu_supports("avx512vbmi2"), "AVX512_VBMI2");
+            need(__builtin_cpu_supports("popcnt"), "POPCNT");
+        }
+        if (loop == "avx2")
+            need(__builtin_cpu_supports("avx2"), "AVX2");
+#endif
+#if !defined(__SSE2__)
+        if (loop == "sse2")
+            GTEST_SKIP() << "the sse2 loop is not built: this build has no SSE2";
+#endif
+        if (!lacks.empty())
+            GTEST_SKIP() << "the " << loop << " loop is built, not run: this processor lacks "
+                         << lacks;
+    }
+};
+const auto* const kChecksumLoop = ::testing::AddGlobalTestEnvironment(new ChecksumLoop);
 
 // The checksum text: blank padded hex of the CRC of the lines without "#", joined.
 TEST(ScanChecksummedFile, ChecksumVerdictAndWhereTheChecksumLineStands) {
