@@ -93,33 +93,25 @@ Tesu::ChecksumScan ExpectModel(const tesutest::TempDir& dir, const std::string& 
     return model;
 }
 
-// Under TESU_CHECKSUM_KERNEL the scanning tests are run for that loop: where it cannot run here
-// (the library then keeps its own choice), they are skipped, saying why.
+// Under TESU_CHECKSUM_KERNEL the scanning tests run for that loop; where this processor cannot
+// run it (the library then keeps its own choice), they are skipped, saying so.
 class ChecksumLoop : public ::testing::Environment {
     void SetUp() override {
         const std::string loop =
             std::getenv("TESU_CHECKSUM_KERNEL") ? std::getenv("TESU_CHECKSUM_KERNEL") : "";
-        std::string lacks;
-        auto need = [&lacks](bool has, const char* feature) {
-            if (!has)
-                lacks += (lacks.empty() ? "" : ", ") + std::string(feature);
-        };
+        bool runs = true;
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-        if (loop == "avx512") {
-            need(__builtin_cpu_supports("avx512bw"), "AVX512BW");
-            need(__builtin_cpu_supports("avx512vbmi2"), "AVX512_VBMI2");
-            need(__builtin_cpu_supports("popcnt"), "POPCNT");
-        }
+        if (loop == "avx512")
+            runs = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+                   __builtin_cpu_supports("popcnt");
         if (loop == "avx2")
-            need(__builtin_cpu_supports("avx2"), "AVX2");
+            runs = __builtin_cpu_supports("avx2");
 #endif
 #if !defined(__SSE2__)
-        if (loop == "sse2")
-            GTEST_SKIP() << "the sse2 loop is not built: this build has no SSE2";
+        runs = runs && loop != "sse2";
 #endif
-        if (!lacks.empty())
-            GTEST_SKIP() << "the " << loop << " loop is built, not run: this processor lacks "
-                         << lacks;
+        if (!runs)
+            GTEST_SKIP() << "the " << loop << " loop is built, not run: this processor lacks it";
     }
 };
 const auto* const kChecksumLoop = ::testing::AddGlobalTestEnvironment(new ChecksumLoop);
