@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <regex>
@@ -311,22 +313,30 @@ TEST_F(JniBridge, BorrowIssueReleaseOnEveryPath) {
     EXPECT_EQ(capture.text(), "DEBUG[javavm] - text\n");
 }
 
-// Threads at once: lines whole and in order; new logger names and init objects on each thread.
+// Threads at once: lines whole and in order; init objects on each thread; 300 new logger names,
+// most asked for on two threads, each made once, the registry growing meanwhile.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
-    constexpr int kThreads = 4, kMessages = 120;
+    constexpr int kThreads = 4, kMessages = 120, kNames = 300;
+    const auto name = [](int n) { return "bridge.thread." + std::to_string(n); };
+    std::vector<std::atomic<L*>> made(kNames);
     auto text = [](int t, int m) {
         return "%n \xED\xA0\xBD" + std::to_string(m) + std::string(100 + 400 * t, char('a' + t));
     };
     std::vector<std::thread> threads;
     Port::InitRecorder::Start();
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([this, t, &text] {
+        threads.emplace_back([this, t, &text, &name, &made] {
             Log calls;
             FakeEnv java(calls);
             for (int m = 0; m < kMessages; ++m) {
                 Port::FileInit init("thread");
-                DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
+                const std::string n = name(m + 60 * t);
+                L* logger = t % 2 ? DebugMessengerFactory::GetLogger(n)
+                                  : DebugMessengerFactory::GetLogger(n.c_str());
+                L* first = nullptr;
+                made[m + 60 * t].compare_exchange_strong(first, logger);
+                EXPECT_TRUE(first == nullptr || first == logger) << n;
                 java.bytes = text(t, m);
                 kMethods[m % 4](&java.env, nullptr, &javaString);
             }
@@ -346,6 +356,21 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
         ++next[t];
     }
     EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
+    const std::unique_ptr<std::vector<Port::StringBase<char>>> names(
+        DebugMessengerFactory::GetActiveLoggers());
+    EXPECT_EQ(std::count_if(names->begin(), names->end(),
+                            [](const auto& n) { return n.str().rfind("bridge.thread.", 0) == 0; }),
+              kNames);
+    for (int n = 0; n < kNames; ++n)
+        EXPECT_EQ(DebugMessengerFactory::GetLogger(name(n)), made[n].load()) << n;
+#ifdef TESU_TEST_REPLACES_NEW
+    failAt = std::numeric_limits<long>::max();  // counts allocations, fails none
+    allocations = 0;
+    for (const Port::StringBase<char>& known : *names)
+        DebugMessengerFactory::GetLogger(known);
+    failAt = -1;
+    EXPECT_EQ(allocations, 0);  // finding a logger already made makes nothing
+#endif
 }
 
 long Count(const std::string& name) {
@@ -417,17 +442,22 @@ TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
 TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
     L* root = DebugMessengerFactory::GetLogger();
     root->SetLevel(L::DEBUG_NORMAL);
-    const std::string names[] = {"root", "Root",     "ROOT",     "roots",
-                                 "noot", "Reg.Case", "reg.case", std::string("r\0%s", 4)};
+    const std::string names[] = {"root",     "Root", "ROOT",
+                                 "roots",    "noot", "Reg.Case",
+                                 "reg.case", "",     std::string("r\0%s", 4)};
     std::string expected;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         L* logger = DebugMessengerFactory::GetLogger(names[i]);
         ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), logger);
+        // The same through a C text; a null one is the empty name.
+        ASSERT_TRUE(i == 8 || DebugMessengerFactory::GetLogger(
+                                  i == 7 ? nullptr : names[i].c_str()) == logger);
         EXPECT_EQ(logger == root, i < 3);
         EXPECT_EQ(Count(names[i]), i < 3 ? 0 : 1) << names[i];
-        logger->Normal(i % 2 ? "a\nb" : "one\n");
-        expected +=
-            (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i % 2 ? "a\nb\n" : "one\n");
+        logger->Normal(i == 8 ? nullptr : i % 2 ? "a\nb" : "one\n");  // null: the empty text
+        expected += (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i == 8  ? "\n"
+                                                                           : i % 2 ? "a\nb\n"
+                                                                                   : "one\n");
     }
     EXPECT_EQ(capture.text(), expected);
 }
