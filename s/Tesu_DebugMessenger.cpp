@@ -359,4 +359,96 @@ std::vector<Port::StringBase<char>>* DebugMessengerFactory::GetActiveLoggers() {
     return names.release();
 }
 
+// --- Level settings ------------------------------------------------------------------------
+
+namespace {
+
+// The level names, each at its level's value.
+constexpr const char* kLevelNames[] = {"inherit", "off", "normal", "detailed", "verbose"};
+
+constexpr const char* kBlanks = " \t";
+
+// One item of a level list: the logger it names, for now by name, and its level.
+struct LevelSetting {
+    Port::StringBase<char> name;  // empty for the root
+    bool root;
+    DebugMessenger::DebugLevel level;
+    DebugMessenger* logger;
+};
+
+// Reads the level list `text` into `settings`. On the first bad item stores what is wrong
+// with it in `problem` and returns false.
+bool ReadLevelList(const Port::StringBase<char>& text, std::vector<LevelSetting>& settings,
+                   Port::StringBase<char>& problem) {
+    if (Port::StringBase<char>(text).Trim(kBlanks).IsEmpty()) {
+        return true;
+    }
+    for (Port::StringBase<char>& item : text.Split(",")) {
+        item.Trim(kBlanks);
+        const std::size_t equals = item.GetIndexOfFirstChar('=');
+        LevelSetting setting{Port::StringBase<char>(), true, DebugMessenger::DEBUG_INHERIT,
+                             nullptr};
+        Port::StringBase<char> level(item);
+        if (equals != Port::NPOS) {
+            setting.name = Port::StringBase<char>(item.GetText(), equals).Trim(kBlanks);
+            level =
+                Port::StringBase<char>(item.GetText() + equals + 1, item.GetLength() - equals - 1)
+                    .Trim(kBlanks);
+            setting.root = IsRootName(setting.name);
+        }
+        int value = 0;
+        while (value < 5 && level.Compare(kLevelNames[value], Port::COMPARE_NOCASE) != 0) {
+            ++value;
+        }
+        setting.level = static_cast<DebugMessenger::DebugLevel>(value);
+        Port::StringBase<char> why;
+        if (item.IsEmpty()) {
+            why = "the item is empty";
+        } else if (equals != Port::NPOS && setting.name.IsEmpty()) {
+            why = "no logger name before '='";
+        } else if (value == 5) {
+            why = "unknown level '" + level + "' (off, normal, detailed, verbose, inherit)";
+        } else if (setting.root && setting.level == DebugMessenger::DEBUG_INHERIT) {
+            why = "the root logger has no parent to inherit from";
+        }
+        if (!why.IsEmpty()) {
+            problem = "bad item '" + item + "': " + why;
+            return false;
+        }
+        settings.push_back(setting);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DebugMessengerFactory::SetLevels(const Port::StringBase<char>& levels,
+                                      Port::StringBase<char>& problem) {
+    std::vector<LevelSetting> settings;
+    if (!ReadLevelList(levels, settings, problem)) {
+        return false;
+    }
+    // Every logger is made before any level changes, so that running out of memory changes none.
+    for (LevelSetting& setting : settings) {
+        setting.logger = setting.root ? rootLogger : GetLogger(setting.name);
+    }
+    for (const LevelSetting& setting : settings) {
+        setting.logger->SetLevel(setting.level);
+    }
+    return true;
+}
+
+bool DebugMessengerFactory::SetLevels(const Port::StringBase<char>& levels) {
+    Port::StringBase<char> problem;
+    if (SetLevels(levels, problem)) {
+        return true;
+    }
+    // Verbatim: the item comes from outside.
+    Port::StringBase<char> message("Debug levels not changed: ");
+    message.Append(problem).Append("\n");
+    Port_MsgManData::createObject(kApplication, kSourcePath, __LINE__, kRevision)
+        .issueError(message);
+    return false;
+}
+
 }  // namespace Tesu

@@ -146,6 +146,24 @@ class TESU_API DebugMessengerFactory {
     // A new vector with the names of every named logger made so far (never "root"), in the
     // table's own order. The caller owns the vector and deletes it.
     static std::vector<Port::StringBase<char>>* GetActiveLoggers();
+
+    // Applies a list of level settings, for a host that lets an operator switch tracing on
+    // without changing code (from a command-line option or an environment variable, say):
+    // items separated by commas, each LEVEL, for the root, or NAME=LEVEL, for the logger that
+    // GetLogger(NAME) gives (made on first mention). LEVEL is off, normal, detailed, verbose or
+    // inherit, in any letter case; the root cannot inherit. Blanks around items, names and
+    // levels are ignored. Items apply left to right, so a later one for the same logger wins; a
+    // text of blanks alone changes nothing. Returns true when the list was applied.
+    // A malformed list changes no level and makes no logger: it issues one error naming its
+    // first bad item ("Debug levels not changed: bad item '<item>': <what is wrong>") and
+    // returns false. Callers serialise it with their other uses of the registry and of its
+    // loggers. Should making a logger run out of memory, std::bad_alloc escapes and no level
+    // has changed.
+    static bool SetLevels(const Port::StringBase<char>& levels);
+    // The same without the error, for a host that reports a malformed list in its own way: it
+    // stores what the error would say after "Debug levels not changed: " in `problem`, which is
+    // left as it was when the list is applied.
+    static bool SetLevels(const Port::StringBase<char>& levels, Port::StringBase<char>& problem);
 };
 
 }  // namespace Tesu

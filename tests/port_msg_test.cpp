@@ -462,4 +462,50 @@ TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
     EXPECT_EQ(capture.text(), expected);
 }
 
+// Level lists apply left to right; a malformed one changes nothing (it makes no logger either)
+// and gives one error naming its first bad item, or, asked quietly, the problem alone.
+TEST_F(Registry, LevelListsApplyLeftToRightOrChangeNothing) {
+    const std::string known = " (off, normal, detailed, verbose, inherit)";
+    const std::string root = "the root logger has no parent to inherit from";
+    const struct {
+        std::string list, levels, problem;  // levels: root, lv.a, lv.b, Lv.A
+    } cases[] = {
+        {"", "1111", ""},
+        {" \t ", "1111", ""},
+        {"VERBOSE", "4444", ""},
+        {" detailed , lv.a = Off ", "3133", ""},
+        {"lv.a=off,lv.a=verbose,normal,Lv.A=detailed", "2423", ""},
+        {"verbose,lv.b=normal,lv.b=inherit,ROOT=normal", "2222", ""},
+        {"normal,,lv.new=verbose", "1111", "bad item '': the item is empty"},
+        {"lv.new=verbose, =normal", "1111", "bad item '=normal': no logger name before '='"},
+        {"lv.new=verbose,loud,=x", "1111", "bad item 'loud': unknown level 'loud'" + known},
+        {"lv.new=normal, lv.a= ", "1111", "bad item 'lv.a=': unknown level ''" + known},
+        {"lv.new=normal,inherit", "1111", "bad item 'inherit': " + root},
+        {"Root=inherit", "1111", "bad item 'Root=inherit': " + root}};
+    Log log;
+    Recording recorder{"r", log};
+    Port_MsgDispatcher::addMsgMan(&recorder);
+    for (const auto& c : cases) {
+        tesutest::LoggerLevelsReset::resetAll();
+        capture.clear();
+        Port::StringBase<char> problem("kept");
+        const bool applied = DebugMessengerFactory::SetLevels(c.list, problem);
+        EXPECT_EQ(DebugMessengerFactory::SetLevels(c.list), applied) << c.list;
+        EXPECT_EQ(applied, c.problem.empty()) << c.list;
+        EXPECT_EQ(problem.str(), applied ? "kept" : c.problem);
+        EXPECT_EQ(capture.text(),
+                  applied ? "" : "ERROR:tesutil - Debug levels not changed: " + c.problem + "\n");
+        std::string levels;
+        for (const char* name : {"root", "lv.a", "lv.b", "Lv.A"}) {
+            const L* l = DebugMessengerFactory::GetLogger(name);
+            levels += l->IsVerbose() ? '4' : l->IsDetailed() ? '3' : l->IsNormal() ? '2' : '1';
+        }
+        EXPECT_EQ(levels, c.levels) << c.list;
+    }
+    Port_MsgDispatcher::removeMsgMan(&recorder);
+    EXPECT_EQ(recorder.origin, "tesutil|../s/Tesu_DebugMessenger|$Revision 0.0$");
+    EXPECT_EQ(recorder.type, PORT_MSG_ERROR);
+    EXPECT_EQ(Count("lv.new"), 0);
+}
+
 }  // namespace
