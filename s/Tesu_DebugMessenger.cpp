@@ -82,10 +82,11 @@ LoggerTable* MakeLoggerTable() {
 DebugMessenger* const rootLogger = MakeRootLogger();
 LoggerTable* const loggerTable = MakeLoggerTable();
 
-// Guards the table. Callers are expected to serialise their use of the registry, but the Java
-// bridge looks "javavm" up on whatever Java thread calls it, so a first lookup on two threads at
-// once must not corrupt the table. Uncontended, it costs a few nanoseconds per lookup. (A
-// std::mutex has a constant initialiser and nothing to destroy at unload.)
+// Guards the table and the filling of the lookup index below. Callers are expected to serialise
+// their use of the registry, but the Java bridge looks "javavm" up on whatever Java thread calls
+// it, so a first request on two threads at once must not corrupt the table. Loggers already
+// made are found in the index without it. (A std::mutex has a constant initialiser and nothing
+// to destroy at unload.)
 //
 // Nothing allocates while it is held: a host's own operator new (a tracing allocator, say) may
 // ask the registry for a logger, and would otherwise wait for the lock its own thread holds.

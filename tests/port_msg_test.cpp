@@ -454,10 +454,10 @@ TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
                                   i == 7 ? nullptr : names[i].c_str()) == logger);
         EXPECT_EQ(logger == root, i < 3);
         EXPECT_EQ(Count(names[i]), i < 3 ? 0 : 1) << names[i];
-        logger->Normal(i == 8 ? nullptr : i % 2 ? "a\nb" : "one\n");  // null: the empty text
-        expected += (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i == 8  ? "\n"
-                                                                           : i % 2 ? "a\nb\n"
-                                                                                   : "one\n");
+        const char* text = i == 8 ? nullptr : i % 2 ? "a\nb" : "one\n";  // null: the empty text
+        logger->Normal(text);
+        expected += i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ";
+        expected += i == 8 ? "\n" : i % 2 ? "a\nb\n" : "one\n";
     }
     EXPECT_EQ(capture.text(), expected);
 }
