@@ -1,10 +1,17 @@
-// Costs of the debug loggers, with their targets:
-//   SuppressedNormal   a Normal line on a registry logger whose root is off: <= 3 ns, at most
-//                      2.5 times BareLevelTest, and no heap allocation at all
-//   BareLevelTest      the same decision made on a bare struct of a level and a parent
-//   GetLoggerByName    GetLogger("utilities") once that logger exists: <= 40 ns
-//   EnabledNormal      a Normal line delivered through the dispatcher to one message stream
-//                      that writes to a discarding std::ostream: <= 500 ns
+// Costs of the debug loggers, side by side with spdlog's where libspdlog-dev was found, with
+// their targets:
+//   SuppressedLiteral   Normal("literal") on a registry logger whose root is off: <= 2 ns and
+//                       no heap allocation (spdlog: debug("literal"), logger at level info)
+//   SuppressedPrebuilt  the same with a text built beforehand: <= 2 ns, at most 2.5 times
+//                       BareLevelTest, no heap allocation (spdlog: debug of a std::string)
+//   BareLevelTest       the same decision made on a bare struct of a level and a parent
+//   LibraryTrace        a search for a file under no installation roots: the library's lookup
+//                       of "utilities" and its trace, suppressed, which must format nothing (no
+//                       heap allocation) (spdlog: get("utilities")->debug("Could not find {}"))
+//   GetLoggerByName     GetLogger("utilities") once that logger exists: no slower than
+//                       spdlog::get("utilities"), or <= 40 ns where spdlog is missing
+//   EnabledNormal       a Normal line delivered through the dispatcher to one message stream
+//                       that writes to a discarding std::ostream: <= 500 ns
 // Each benchmark runs in several repetitions; the CPU time per iteration of the fastest
 // repetition is held against its target. CPU time, because on a shared machine the real time
 // also counts the time the thread waited for a processor; the benchmarks run on one thread
@@ -24,9 +31,16 @@
 #include <string>
 #include <vector>
 
+#ifdef TESU_BENCH_SPDLOG
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#endif
+
 #include "Port_Msg.h"
+#include "Port_PathList.h"
 #include "Port_String.h"
 #include "Tesu_DebugMessenger.h"
+#include "Tesu_Utilities.h"
 
 // --- allocation counting -------------------------------------------------------------------
 // This program's global operator new serves the libraries too, so every heap allocation made
@@ -63,31 +77,53 @@ namespace {
 using Tesu::DebugMessenger;
 using Tesu::DebugMessengerFactory;
 
-// An output stream that discards everything written to it.
-class NullBuffer : public std::streambuf {
-  protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+// The line of the suppressed benchmarks: longer than a short-string buffer, so that building
+// a string of it allocates.
+constexpr const char kLine[] = "stage 17 of 40 done, 3 files read";
+
+// Counts the heap allocations of a benchmark's loop, per iteration, as the counter
+// "allocations/call".
+class AllocationCounter {
+  public:
+    explicit AllocationCounter(benchmark::State& state) : state_(state), before_(Allocations()) {}
+    ~AllocationCounter() {
+        state_.counters["allocations/call"] = benchmark::Counter(
+            static_cast<double>(Allocations() - before_), benchmark::Counter::kAvgIterations);
+    }
+
+  private:
+    benchmark::State& state_;
+    std::int64_t before_;
 };
 
-void BM_SuppressedNormal(benchmark::State& state) {
+// A registry logger that inherits a root at DEBUG_OFF.
+DebugMessenger* SuppressedLogger() {
     DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_OFF);
     DebugMessenger* logger = DebugMessengerFactory::GetLogger("bench.suppressed");
     logger->SetLevel(DebugMessenger::DEBUG_INHERIT);
-    const Port::StringBase<char> text("a line that the level test drops");
+    return logger;
+}
 
-    const std::int64_t before = Allocations();
+void BM_SuppressedLiteral(benchmark::State& state) {
+    DebugMessenger* logger = SuppressedLogger();
+    AllocationCounter counter(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(logger);  // reload the logger and its fields every time
-        logger->Normal(text);
-    }
-    const std::int64_t made = Allocations() - before;
-    state.counters["allocations"] = static_cast<double>(made);
-    if (made != 0) {
-        state.SkipWithError("a suppressed line allocated memory");
+        logger->Normal(kLine);
     }
 }
-BENCHMARK(BM_SuppressedNormal);
+BENCHMARK(BM_SuppressedLiteral);
+
+void BM_SuppressedPrebuilt(benchmark::State& state) {
+    DebugMessenger* logger = SuppressedLogger();
+    const Port::StringBase<char> text(kLine);
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(logger);
+        logger->Normal(text);
+    }
+}
+BENCHMARK(BM_SuppressedPrebuilt);
 
 // The decision of a suppressed line without the logger: a child that inherits, a parent
 // with a level of its own.
@@ -112,19 +148,38 @@ void BM_BareLevelTest(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLevelTest);
 
+void BM_LibraryTrace(benchmark::State& state) {
+    SuppressedLogger();
+    DebugMessengerFactory::GetLogger("utilities")->SetLevel(DebugMessenger::DEBUG_INHERIT);
+    Port::QuarnelPath::SetRoots(Port::PathList());
+    const Port::StringBase<char> name("IPupdate.log");
+    Port::StringBase<char> found;
+    {
+        AllocationCounter counter(state);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(Tesu::Utilities::GetFullQuarnelPathOf(name, found));
+        }
+    }
+    Port::QuarnelPath::Reset();
+}
+BENCHMARK(BM_LibraryTrace);
+
 void BM_GetLoggerByName(benchmark::State& state) {
     DebugMessengerFactory::GetLogger("utilities");
-    const std::int64_t before = Allocations();
+    AllocationCounter counter(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(DebugMessengerFactory::GetLogger("utilities"));
     }
-    state.counters["allocations/call"] = benchmark::Counter(
-        static_cast<double>(Allocations() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GetLoggerByName);
 
 void BM_EnabledNormal(benchmark::State& state) {
-    NullBuffer discard;
+    // An output stream that discards everything written to it.
+    class NullBuffer : public std::streambuf {
+      protected:
+        int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    } discard;
     std::ostream sink(&discard);
     Port_MsgStream stream("bench");
     stream.addMsgStream(sink);
@@ -133,25 +188,76 @@ void BM_EnabledNormal(benchmark::State& state) {
     DebugMessengerFactory::GetLogger()->SetLevel(DebugMessenger::DEBUG_OFF);
     DebugMessenger* logger = DebugMessengerFactory::GetLogger("bench.enabled");
     logger->SetLevel(DebugMessenger::DEBUG_NORMAL);
-    const Port::StringBase<char> text("stage 17 of 40 done, 3 files read");
-
-    const std::int64_t before = Allocations();
-    for (auto _ : state) {
-        logger->Normal(text);
+    const Port::StringBase<char> text(kLine);
+    {
+        AllocationCounter counter(state);
+        for (auto _ : state) {
+            logger->Normal(text);
+        }
     }
-    state.counters["allocations/line"] = benchmark::Counter(
-        static_cast<double>(Allocations() - before), benchmark::Counter::kAvgIterations);
-
     logger->SetLevel(DebugMessenger::DEBUG_INHERIT);
     Port_MsgDispatcher::removeMsgMan(&stream);
     stream.removeMsgStream(sink);
 }
 BENCHMARK(BM_EnabledNormal);
 
+#ifdef TESU_BENCH_SPDLOG
+// spdlog's logger "utilities", registered once, writing to a sink that drops everything, at
+// level info so that its debug lines are suppressed.
+std::shared_ptr<spdlog::logger> SpdlogLogger() {
+    std::shared_ptr<spdlog::logger> logger = spdlog::get("utilities");
+    if (!logger) {
+        logger = spdlog::create<spdlog::sinks::null_sink_st>("utilities");
+    }
+    logger->set_level(spdlog::level::info);
+    return logger;
+}
+
+void BM_SpdlogSuppressedLiteral(benchmark::State& state) {
+    spdlog::logger* logger = SpdlogLogger().get();
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(logger);
+        logger->debug(kLine);
+    }
+}
+BENCHMARK(BM_SpdlogSuppressedLiteral);
+
+void BM_SpdlogSuppressedPrebuilt(benchmark::State& state) {
+    spdlog::logger* logger = SpdlogLogger().get();
+    const std::string text(kLine);
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(logger);
+        logger->debug(text);
+    }
+}
+BENCHMARK(BM_SpdlogSuppressedPrebuilt);
+
+void BM_SpdlogLibraryTrace(benchmark::State& state) {
+    SpdlogLogger();
+    const std::string name("IPupdate.log");
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        spdlog::get("utilities")->debug("Could not find {}\n", name);
+    }
+}
+BENCHMARK(BM_SpdlogLibraryTrace);
+
+void BM_SpdlogGet(benchmark::State& state) {
+    SpdlogLogger();
+    AllocationCounter counter(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(spdlog::get("utilities"));
+    }
+}
+BENCHMARK(BM_SpdlogGet);
+#endif
+
 // --- targets -------------------------------------------------------------------------------
 
-// The console report, plus the CPU time of the fastest repetition of each benchmark, in
-// nanoseconds.
+// The console report, plus, for each benchmark, the CPU time of its fastest repetition in
+// nanoseconds and the most heap allocations per iteration of any repetition.
 class TargetReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -162,11 +268,13 @@ class TargetReporter : public benchmark::ConsoleReporter {
             }
             const double nanoseconds =
                 run.GetAdjustedCPUTime() * (1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit));
-            auto found = fastest_.find(run.run_name.function_name);
-            if (found == fastest_.end()) {
-                fastest_.emplace(run.run_name.function_name, nanoseconds);
-            } else {
-                found->second = std::min(found->second, nanoseconds);
+            const std::string& name = run.run_name.function_name;
+            const auto found = fastest_.emplace(name, nanoseconds).first;
+            found->second = std::min(found->second, nanoseconds);
+            const auto allocations = run.counters.find("allocations/call");
+            if (allocations != run.counters.end()) {
+                double& most = allocations_[name];
+                most = std::max(most, static_cast<double>(allocations->second));
             }
         }
     }
@@ -174,29 +282,55 @@ class TargetReporter : public benchmark::ConsoleReporter {
     // Prints one verdict per target whose benchmarks ran; false when one is missed.
     bool Verdict(std::ostream& out) const {
         bool met = true;
-        const auto check = [&](const char* what, bool ok, double value, const char* unit,
+        const auto check = [&](const std::string& what, bool ok, double value, const char* unit,
                                double limit) {
             out << (ok ? "target met:    " : "target MISSED: ") << what << ": " << value << ' '
                 << unit << " (limit " << limit << ' ' << unit << ")\n";
             met = met && ok;
         };
-        const double suppressed = Fastest("BM_SuppressedNormal");
+        // A suppressed line within `limit` ns, allocating nothing.
+        const auto suppressed = [&](const std::string& what, const char* name, double limit) {
+            if (Ran(Fastest(name))) {
+                check(what, Fastest(name) <= limit, Fastest(name), "ns", limit);
+                check(what + ", allocations", allocations_.at(name) == 0.0, allocations_.at(name),
+                      "per call", 0.0);
+            }
+        };
+        // `name` against its spdlog counterpart, side by side.
+        const auto beside = [&](const char* name, const char* peer) {
+            if (Ran(Fastest(name)) && Ran(Fastest(peer))) {
+                out << "  " << name << " / " << peer << ": " << Fastest(name) / Fastest(peer)
+                    << " (" << Fastest(name) << " ns against " << Fastest(peer) << " ns)\n";
+            }
+        };
+        suppressed("suppressed Normal(\"literal\")", "BM_SuppressedLiteral", 2.0);
+        suppressed("suppressed Normal(prebuilt text)", "BM_SuppressedPrebuilt", 2.0);
+        const double prebuilt = Fastest("BM_SuppressedPrebuilt");
         const double bare = Fastest("BM_BareLevelTest");
+        if (Ran(prebuilt) && Ran(bare)) {
+            check("suppressed Normal / bare level test", prebuilt <= 2.5 * bare, prebuilt / bare,
+                  "x", 2.5);
+        }
+        if (Ran(Fastest("BM_LibraryTrace"))) {
+            const double made = allocations_.at("BM_LibraryTrace");
+            check("library trace when suppressed, allocations", made == 0.0, made, "per call", 0.0);
+        }
         const double lookup = Fastest("BM_GetLoggerByName");
-        const double enabled = Fastest("BM_EnabledNormal");
-        if (Ran(suppressed)) {
-            check("suppressed Normal", suppressed <= 3.0, suppressed, "ns", 3.0);
-        }
-        if (Ran(suppressed) && Ran(bare)) {
-            check("suppressed Normal / bare level test", suppressed <= 2.5 * bare,
-                  suppressed / bare, "x", 2.5);
-        }
-        if (Ran(lookup)) {
+        const double get = Fastest("BM_SpdlogGet");
+        if (Ran(lookup) && Ran(get)) {
+            check("GetLogger(\"utilities\") / spdlog::get", lookup <= get, lookup / get, "x", 1.0);
+        } else if (Ran(lookup)) {
             check("GetLogger(\"utilities\")", lookup <= 40.0, lookup, "ns", 40.0);
         }
+        const double enabled = Fastest("BM_EnabledNormal");
         if (Ran(enabled)) {
             check("enabled Normal to a discarding stream", enabled <= 500.0, enabled, "ns", 500.0);
         }
+        out << "side by side with spdlog:\n";
+        beside("BM_SuppressedLiteral", "BM_SpdlogSuppressedLiteral");
+        beside("BM_SuppressedPrebuilt", "BM_SpdlogSuppressedPrebuilt");
+        beside("BM_LibraryTrace", "BM_SpdlogLibraryTrace");
+        beside("BM_GetLoggerByName", "BM_SpdlogGet");
         return met;
     }
 
@@ -209,6 +343,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
 
     static constexpr double kNotRun = std::numeric_limits<double>::infinity();
     std::map<std::string, double> fastest_;
+    std::map<std::string, double> allocations_;
 };
 
 }  // namespace

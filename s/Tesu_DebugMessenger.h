@@ -3,6 +3,7 @@
 #ifndef TESU_DEBUGMESSENGER_H
 #define TESU_DEBUGMESSENGER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -56,8 +57,15 @@ class TESU_API DebugMessenger {
     bool IsVerbose() const { return EffectiveLevel() >= DEBUG_VERBOSE; }
 
     // Writes one line when the effective level is at least `level`; otherwise returns at once
-    // without building anything.
+    // without building anything. The forms taking a C text (up to its terminating zero; a null
+    // pointer is the empty text) spare a caller with a literal the string a suppressed line
+    // would otherwise cost.
     void Message(DebugLevel lineLevel, const Port::StringBase<char>& text) {
+        if (EffectiveLevel() >= lineLevel) {
+            Write(text);
+        }
+    }
+    void Message(DebugLevel lineLevel, const char* text) {
         if (EffectiveLevel() >= lineLevel) {
             Write(text);
         }
@@ -65,6 +73,9 @@ class TESU_API DebugMessenger {
     void Normal(const Port::StringBase<char>& text) { Message(DEBUG_NORMAL, text); }
     void Detailed(const Port::StringBase<char>& text) { Message(DEBUG_DETAILED, text); }
     void Verbose(const Port::StringBase<char>& text) { Message(DEBUG_VERBOSE, text); }
+    void Normal(const char* text) { Message(DEBUG_NORMAL, text); }
+    void Detailed(const char* text) { Message(DEBUG_DETAILED, text); }
+    void Verbose(const char* text) { Message(DEBUG_VERBOSE, text); }
 
     // The time since the logger was made, as the layer's timer writes it ("H:MM:SS.mmm").
     Port::StringBase<char> GetTimer();
@@ -78,6 +89,14 @@ class TESU_API DebugMessenger {
 
   private:
     DebugLevel EffectiveLevel() const {
+        // A logger of the registry has a level of its own or takes the root's: both cases are
+        // settled before the walk.
+        if (level != DEBUG_INHERIT) {
+            return level;
+        }
+        if (parent != nullptr && parent->level != DEBUG_INHERIT) {
+            return parent->level;
+        }
         const DebugMessenger* logger = this;
         while (logger->level == DEBUG_INHERIT) {
             if (logger->parent == nullptr) {
@@ -89,8 +108,10 @@ class TESU_API DebugMessenger {
         }
         return logger->level;
     }
-    // Builds the prefixed line and issues it as a status message.
+    // Build the prefixed line and issue it as a status message.
     void Write(const Port::StringBase<char>& text);
+    void Write(const char* text);
+    void WriteBytes(const char* text, std::size_t length);
     Port::StringBase<char> DurationText(double seconds);
 
     DebugLevel level;
@@ -103,10 +124,11 @@ class TESU_API DebugMessenger {
 // The registry of shared loggers: one root, made at library load, and one child of the root
 // per other name, made on its first request. The registry owns them all and frees none, so
 // every pointer it hands out stays valid until the process ends; callers never delete them.
-// Lookups and the listing hold a lock of the registry's own, so that first requests on several
-// threads (the Java bridge's, for one) are safe; the loggers handed out lock nothing, and their
-// users serialise the calls that change them (levels, timers). Nothing is allocated while that
-// lock is held, so a host's own operator new may itself ask the registry for a logger.
+// The lookup of a logger already made takes no lock; first requests and the listing hold a
+// lock of the registry's own, so that first requests on several threads (the Java bridge's,
+// for one) are safe. The loggers handed out lock nothing, and their users serialise the calls
+// that change them (levels, timers). Nothing is allocated while that lock is held, so a host's
+// own operator new may itself ask the registry for a logger.
 class TESU_API DebugMessengerFactory {
   public:
     DebugMessengerFactory() = delete;
@@ -118,9 +140,30 @@ class TESU_API DebugMessengerFactory {
     // A first request that runs out of memory throws std::bad_alloc and enters nothing; the
     // logger it had begun is discarded without writing a line.
     static DebugMessenger* GetLogger(const Port::StringBase<char>& name);
+    // The same for a C text, up to its terminating zero (a null pointer is the empty name);
+    // it builds no string for a logger already made.
+    static DebugMessenger* GetLogger(const char* name);
     // A new vector with the names of every named logger made so far (never "root"), in the
     // table's own order. The caller owns the vector and deletes it.
     static std::vector<Port::StringBase<char>>* GetActiveLoggers();
+
+    // Applies a list of level settings, for a host that lets an operator switch tracing on
+    // without changing code (from a command-line option or an environment variable, say):
+    // items separated by commas, each LEVEL, for the root, or NAME=LEVEL, for the logger that
+    // GetLogger(NAME) gives (made on first mention). LEVEL is off, normal, detailed, verbose or
+    // inherit, in any letter case; the root cannot inherit. Blanks around items, names and
+    // levels are ignored. Items apply left to right, so a later one for the same logger wins; a
+    // text of blanks alone changes nothing. Returns true when the list was applied.
+    // A malformed list changes no level and makes no logger: it issues one error naming its
+    // first bad item ("Debug levels not changed: bad item '<item>': <what is wrong>") and
+    // returns false. Callers serialise it with their other uses of the registry and of its
+    // loggers. Should making a logger run out of memory, std::bad_alloc escapes and no level
+    // has changed.
+    static bool SetLevels(const Port::StringBase<char>& levels);
+    // The same without the error, for a host that reports a malformed list in its own way: it
+    // stores what the error would say after "Debug levels not changed: " in `problem`, which is
+    // left as it was when the list is applied.
+    static bool SetLevels(const Port::StringBase<char>& levels, Port::StringBase<char>& problem);
 };
 
 }  // namespace Tesu

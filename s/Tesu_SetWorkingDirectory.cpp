@@ -22,9 +22,11 @@ Port_MsgManData messageSource(int line) {
     return Port_MsgManData::createObject(kApplication, kSourcePath, line, kRevision);
 }
 
-// Writes `text` at verbose level on the logger "utilities".
-void trace(const Port::StringBase<char>& text) {
-    DebugMessengerFactory::GetLogger("utilities")->Verbose(text);
+// The logger "utilities" when it writes verbose lines, else null: a trace is formatted only
+// when it will be written.
+DebugMessenger* verboseTracer() {
+    DebugMessenger* logger = DebugMessengerFactory::GetLogger("utilities");
+    return logger->IsVerbose() ? logger : nullptr;
 }
 
 // Makes `directory` the working directory; chdir is tried only on a name that exists.
@@ -44,8 +46,10 @@ SetWorkingDirectory::SetWorkingDirectory(const Port::StringBase<char>& directory
     : previousDirectory(currentDirectory()),
       targetDirectory(Utilities::GetAbsoluteDirectory(directory)) {
     if (changeTo(targetDirectory)) {
-        trace(Port::StringBase<char>::doFormat("Current working directory set to %s\n",
-                                               targetDirectory.GetText()));
+        if (DebugMessenger* logger = verboseTracer()) {
+            logger->Verbose(Port::StringBase<char>::doFormat(
+                "Current working directory set to %s\n", targetDirectory.GetText()));
+        }
     } else {
         messageSource(__LINE__).issueError("Unable to set working directory to %s\n",
                                            targetDirectory.GetText());
@@ -56,8 +60,10 @@ SetWorkingDirectory::~SetWorkingDirectory() {
     // The revert is attempted whether or not the construction's change succeeded.
     try {
         if (changeTo(previousDirectory)) {
-            trace(Port::StringBase<char>::doFormat("Current working directory reverted to %s\n",
-                                                   previousDirectory.GetText()));
+            if (DebugMessenger* logger = verboseTracer()) {
+                logger->Verbose(Port::StringBase<char>::doFormat(
+                    "Current working directory reverted to %s\n", previousDirectory.GetText()));
+            }
         } else {
             messageSource(__LINE__).issueError("Unable to revert working directory to %s\n",
                                                previousDirectory.GetText());
@@ -77,8 +83,10 @@ void SetWorkingDirectory::Reconfirm() const {
     if (current == targetDirectory) {
         return;
     }
-    trace(Port::StringBase<char>::doFormat("Reconfirming current working directory from %s\n",
-                                           current.GetText()));
+    if (DebugMessenger* logger = verboseTracer()) {
+        logger->Verbose(Port::StringBase<char>::doFormat(
+            "Reconfirming current working directory from %s\n", current.GetText()));
+    }
     if (!changeTo(targetDirectory)) {
         messageSource(__LINE__).issueError("Unable to reset working directory to %s\n",
                                            targetDirectory.GetText());

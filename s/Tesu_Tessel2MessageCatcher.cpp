@@ -79,9 +79,8 @@ Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputDebugMessageN(JNIEn
                                                                            jstring text) {
     withJavaText(env, text, [](const char* bytes) {
         // Looked up on every call: the registry is the one place that knows the logger.
-        Tesu::DebugMessenger* logger =
-            Tesu::DebugMessengerFactory::GetLogger(Port::StringBase<char>("javavm"));
-        logger->Normal(Port::StringBase<char>(bytes));
+        Tesu::DebugMessenger* logger = Tesu::DebugMessengerFactory::GetLogger("javavm");
+        logger->Normal(bytes);
     });
 }
 

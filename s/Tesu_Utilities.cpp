@@ -142,17 +142,22 @@ bool isPresent(const Port::FileName& candidate) {
     return Port::File::isdir(candidate) || Port::File::isfile(candidate);
 }
 
+// The search's traces, formatted only when the logger writes verbose lines.
 void traceFound(DebugMessenger* logger, const Port::StringBase<char>& relativeName,
                 const Port::StringBase<char>& fullPath) {
-    Port::StringBase<char> text;
-    text.Format("Looking for %s\nFound %s\n", relativeName.GetText(), fullPath.GetText());
-    logger->Verbose(text);
+    if (logger->IsVerbose()) {
+        Port::StringBase<char> text;
+        text.Format("Looking for %s\nFound %s\n", relativeName.GetText(), fullPath.GetText());
+        logger->Verbose(text);
+    }
 }
 
 void traceMissing(DebugMessenger* logger, const Port::StringBase<char>& relativeName) {
-    Port::StringBase<char> text;
-    text.Format("Could not find %s\n", relativeName.GetText());
-    logger->Verbose(text);
+    if (logger->IsVerbose()) {
+        Port::StringBase<char> text;
+        text.Format("Could not find %s\n", relativeName.GetText());
+        logger->Verbose(text);
+    }
 }
 
 }  // namespace
@@ -251,9 +256,11 @@ Port::StringBase<char> Utilities::NextMajorRelease() {
     Port::StringBase<char> minor;
     Port::StringBase<char> rest;
     if (!Port::Version::splitVersion(version, major, minor, rest)) {
-        Port::StringBase<char> text;
-        text.Format("Failed to split extract major version from %s\n.", version.GetText());
-        logger->Verbose(text);
+        if (logger->IsVerbose()) {
+            Port::StringBase<char> text;
+            text.Format("Failed to split extract major version from %s\n.", version.GetText());
+            logger->Verbose(text);
+        }
         return result;
     }
     try {
@@ -271,9 +278,12 @@ Port::StringBase<char> Utilities::NextMajorRelease() {
         result = next;
     } catch (...) {
         result.Empty();
-        Port::StringBase<char> text;
-        text.Format("Unable to calculate the next major release after %s\n.", version.GetText());
-        logger->Verbose(text);
+        if (logger->IsVerbose()) {
+            Port::StringBase<char> text;
+            text.Format("Unable to calculate the next major release after %s\n.",
+                        version.GetText());
+            logger->Verbose(text);
+        }
     }
     return result;
 }

@@ -71,6 +71,7 @@ run abspath "examples/../examples/installation//designs"
 run absdir "$demo/settings.cfg"
 run relpath examples/installation "$demo/pins.cfg"
 run --debug verbose find --container doc/uart_lite.txt
+run --debug normal,utilities=verbose find --container doc/uart_lite.txt
 run debug-demo --debug verbose
 run relpath examples/installation
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
 #include <regex>
@@ -311,22 +313,30 @@ TEST_F(JniBridge, BorrowIssueReleaseOnEveryPath) {
     EXPECT_EQ(capture.text(), "DEBUG[javavm] - text\n");
 }
 
-// Threads at once: lines whole and in order; new logger names and init objects on each thread.
+// Threads at once: lines whole and in order; init objects on each thread; 300 new logger names,
+// most asked for on two threads, each made once, the registry growing meanwhile.
 TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     DebugMessengerFactory::GetLogger("javavm")->SetLevel(L::DEBUG_NORMAL);
-    constexpr int kThreads = 4, kMessages = 120;
+    constexpr int kThreads = 4, kMessages = 120, kNames = 300;
+    const auto name = [](int n) { return "bridge.thread." + std::to_string(n); };
+    std::vector<std::atomic<L*>> made(kNames);
     auto text = [](int t, int m) {
         return "%n \xED\xA0\xBD" + std::to_string(m) + std::string(100 + 400 * t, char('a' + t));
     };
     std::vector<std::thread> threads;
     Port::InitRecorder::Start();
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([this, t, &text] {
+        threads.emplace_back([this, t, &text, &name, &made] {
             Log calls;
             FakeEnv java(calls);
             for (int m = 0; m < kMessages; ++m) {
                 Port::FileInit init("thread");
-                DebugMessengerFactory::GetLogger("bridge.thread." + std::to_string(m));
+                const std::string n = name(m + 60 * t);
+                L* logger = t % 2 ? DebugMessengerFactory::GetLogger(n)
+                                  : DebugMessengerFactory::GetLogger(n.c_str());
+                L* first = nullptr;
+                made[m + 60 * t].compare_exchange_strong(first, logger);
+                EXPECT_TRUE(first == nullptr || first == logger) << n;
                 java.bytes = text(t, m);
                 kMethods[m % 4](&java.env, nullptr, &javaString);
             }
@@ -346,6 +356,21 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
         ++next[t];
     }
     EXPECT_EQ(next, std::vector<int>(kThreads, kMessages));
+    const std::unique_ptr<std::vector<Port::StringBase<char>>> names(
+        DebugMessengerFactory::GetActiveLoggers());
+    EXPECT_EQ(std::count_if(names->begin(), names->end(),
+                            [](const auto& n) { return n.str().rfind("bridge.thread.", 0) == 0; }),
+              kNames);
+    for (int n = 0; n < kNames; ++n)
+        EXPECT_EQ(DebugMessengerFactory::GetLogger(name(n)), made[n].load()) << n;
+#ifdef TESU_TEST_REPLACES_NEW
+    failAt = std::numeric_limits<long>::max();  // counts allocations, fails none
+    allocations = 0;
+    for (const Port::StringBase<char>& known : *names)
+        DebugMessengerFactory::GetLogger(known);
+    failAt = -1;
+    EXPECT_EQ(allocations, 0);  // finding a logger already made makes nothing
+#endif
 }
 
 long Count(const std::string& name) {
@@ -417,19 +442,70 @@ TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
 TEST_F(Registry, RootByAnyCaseOtherNamesExactly) {
     L* root = DebugMessengerFactory::GetLogger();
     root->SetLevel(L::DEBUG_NORMAL);
-    const std::string names[] = {"root", "Root",     "ROOT",     "roots",
-                                 "noot", "Reg.Case", "reg.case", std::string("r\0%s", 4)};
+    const std::string names[] = {"root",     "Root", "ROOT",
+                                 "roots",    "noot", "Reg.Case",
+                                 "reg.case", "",     std::string("r\0%s", 4)};
     std::string expected;
     for (std::size_t i = 0; i < std::size(names); ++i) {
         L* logger = DebugMessengerFactory::GetLogger(names[i]);
         ASSERT_EQ(DebugMessengerFactory::GetLogger(names[i]), logger);
+        // The same through a C text; a null one is the empty name.
+        ASSERT_TRUE(i == 8 || DebugMessengerFactory::GetLogger(
+                                  i == 7 ? nullptr : names[i].c_str()) == logger);
         EXPECT_EQ(logger == root, i < 3);
         EXPECT_EQ(Count(names[i]), i < 3 ? 0 : 1) << names[i];
-        logger->Normal(i % 2 ? "a\nb" : "one\n");
-        expected +=
-            (i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ") + (i % 2 ? "a\nb\n" : "one\n");
+        const char* text = i == 8 ? nullptr : i % 2 ? "a\nb" : "one\n";  // null: the empty text
+        logger->Normal(text);
+        expected += i < 3 ? "DEBUG - " : "DEBUG[" + names[i] + "] - ";
+        expected += i == 8 ? "\n" : i % 2 ? "a\nb\n" : "one\n";
     }
     EXPECT_EQ(capture.text(), expected);
+}
+
+// Level lists apply left to right; a malformed one changes nothing (it makes no logger either)
+// and gives one error naming its first bad item, or, asked quietly, the problem alone.
+TEST_F(Registry, LevelListsApplyLeftToRightOrChangeNothing) {
+    const std::string known = " (off, normal, detailed, verbose, inherit)";
+    const std::string root = "the root logger has no parent to inherit from";
+    const struct {
+        std::string list, levels, problem;  // levels: root, lv.a, lv.b, Lv.A
+    } cases[] = {
+        {"", "1111", ""},
+        {" \t ", "1111", ""},
+        {"VERBOSE", "4444", ""},
+        {" detailed , lv.a = Off ", "3133", ""},
+        {"lv.a=off,lv.a=verbose,normal,Lv.A=detailed", "2423", ""},
+        {"verbose,lv.b=normal,lv.b=inherit,ROOT=normal", "2222", ""},
+        {"normal,,lv.new=verbose", "1111", "bad item '': the item is empty"},
+        {"lv.new=verbose, =normal", "1111", "bad item '=normal': no logger name before '='"},
+        {"lv.new=verbose,loud,=x", "1111", "bad item 'loud': unknown level 'loud'" + known},
+        {"lv.new=normal, lv.a= ", "1111", "bad item 'lv.a=': unknown level ''" + known},
+        {"lv.new=normal,inherit", "1111", "bad item 'inherit': " + root},
+        {"Root=inherit", "1111", "bad item 'Root=inherit': " + root}};
+    Log log;
+    Recording recorder{"r", log};
+    Port_MsgDispatcher::addMsgMan(&recorder);
+    for (const auto& c : cases) {
+        tesutest::LoggerLevelsReset::resetAll();
+        capture.clear();
+        Port::StringBase<char> problem("kept");
+        const bool applied = DebugMessengerFactory::SetLevels(c.list, problem);
+        EXPECT_EQ(DebugMessengerFactory::SetLevels(c.list), applied) << c.list;
+        EXPECT_EQ(applied, c.problem.empty()) << c.list;
+        EXPECT_EQ(problem.str(), applied ? "kept" : c.problem);
+        EXPECT_EQ(capture.text(),
+                  applied ? "" : "ERROR:tesutil - Debug levels not changed: " + c.problem + "\n");
+        std::string levels;
+        for (const char* name : {"root", "lv.a", "lv.b", "Lv.A"}) {
+            const L* l = DebugMessengerFactory::GetLogger(name);
+            levels += l->IsVerbose() ? '4' : l->IsDetailed() ? '3' : l->IsNormal() ? '2' : '1';
+        }
+        EXPECT_EQ(levels, c.levels) << c.list;
+    }
+    Port_MsgDispatcher::removeMsgMan(&recorder);
+    EXPECT_EQ(recorder.origin, "tesutil|../s/Tesu_DebugMessenger|$Revision 0.0$");
+    EXPECT_EQ(recorder.type, PORT_MSG_ERROR);
+    EXPECT_EQ(Count("lv.new"), 0);
 }
 
 }  // namespace

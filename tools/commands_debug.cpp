@@ -17,8 +17,8 @@ namespace {
 
 // `level` is the command's own --debug, empty when it was not given.
 int RunDebugDemo(const std::string& level) {
-    // The command's own --debug wins; then the global one; a demonstration with every line
-    // switched off would show nothing, so the default here is normal.
+    // The command's own --debug wins; then the global one or TESU_DEBUG; a demonstration with
+    // every line switched off would show nothing, so the default here is normal.
     Tesu::DebugMessenger* root = Tesu::DebugMessengerFactory::GetLogger();
     if (!level.empty()) {
         root->SetLevel(DebugLevelOf(level));
@@ -68,7 +68,8 @@ void AddDebugCommands(CLI::App& tool, Commands& commands) {
     Command& demo = AddCommand(
         tool, commands, "Debugging", "debug-demo",
         "write debug lines at each level and show timers",
-        "Sets the root logger to the level given (default: the global --debug, else normal), "
+        "Sets the root logger to the level given (default: the global --debug or TESU_DEBUG, "
+        "else normal), "
         "writes lines at each level through the root, a named logger and a logger of its "
         "own, shows a timer, and lists the named loggers.");
     demo.app->add_option("--debug", *level, "root logger level: off, normal, detailed, verbose")

@@ -9,6 +9,37 @@ _tesutil() {
                     abspath absdir relpath debug-demo"
     local global_options="--roots --debug --diag --help --version"
 
+    # The command is the first word that is neither an option nor the value of one (bash splits
+    # a word at "=", so a value may span several words).
+    local i command=""
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            --roots | --debug | --diag) [[ ${words[i + 1]} == = ]] || ((i++)) ;;
+            =) ((i++)) ;;
+            -*) ;;
+            *)
+                command=${words[i]}
+                break
+                ;;
+        esac
+    done
+
+    # The global --debug takes items separated by commas, each LEVEL or NAME=LEVEL.
+    local j=$cword
+    while ((j > 2)) && [[ ${words[j - 1]} == = ]]; do ((j -= 2)); done
+    if [[ -z $command && (${words[j - 1]} == --debug || (${words[j]} == --debug && j -lt cword)) ]]; then
+        local levels="off normal detailed verbose inherit"
+        if [[ $prev == = && $cur != *,* && ${words[cword - 2]} != --debug ]]; then
+            COMPREPLY=($(compgen -W "$levels" -- "$cur")) # the level after NAME=
+        else
+            local head=""
+            [[ $cur == *,* ]] && head=${cur%,*},
+            COMPREPLY=($(compgen -P "$head" -W "$levels utilities= javavm=" -- "${cur##*,}"))
+            [[ ${#COMPREPLY[@]} -eq 1 && $COMPREPLY == *= ]] && compopt -o nospace
+        fi
+        return
+    fi
+
     case $prev in
         --debug)
             COMPREPLY=($(compgen -W 'off normal detailed verbose' -- "$cur"))
@@ -27,19 +58,6 @@ _tesutil() {
             return
             ;;
     esac
-
-    # The command is the first word that is neither an option nor the value of one.
-    local i command=""
-    for ((i = 1; i < cword; i++)); do
-        case ${words[i]} in
-            --roots | --debug | --diag) ((i++)) ;;
-            -*) ;;
-            *)
-                command=${words[i]}
-                break
-                ;;
-        esac
-    done
 
     if [[ -z $command ]]; then
         if [[ $cur == -* ]]; then

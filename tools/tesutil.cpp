@@ -1,6 +1,6 @@
 // tesutil: the command-line tool over libTesu_Utilities.
 //
-//   tesutil [--roots DIR[:DIR...]] [--debug LEVEL] [--diag LEVEL] <command> [arguments]
+//   tesutil [--roots DIR[:DIR...]] [--debug [NAME=]LEVEL,...] [--diag LEVEL] <command> [arguments]
 //   tesutil --help | tesutil --version | tesutil <command> --help
 //
 // Exit status: 0 on success, 1 when a check fails, a thing is not found or output fails, 2 on
@@ -297,6 +297,30 @@ std::string Wrapped(const std::string& text) {
     return result;
 }
 
+// Applies the debug level list given with --debug; a malformed one is bad usage.
+void SetDebugLevels(const std::string& levels) {
+    Port::StringBase<char> problem;
+    if (!Tesu::DebugMessengerFactory::SetLevels(levels, problem)) {
+        throw UsageError{"--debug: " + problem.str()};
+    }
+}
+
+// Applies the debug level list in TESU_DEBUG, when it holds more than blanks; a malformed one
+// is warned of once and ignored. True when it was applied.
+bool SetDebugLevelsFromEnvironment() {
+    Port::StringBase<char> levels;
+    if (!Port_Env::GetVariable("TESU_DEBUG", levels) ||
+        Port::StringBase<char>(levels).Trim(" \t").IsEmpty()) {
+        return false;
+    }
+    Port::StringBase<char> problem;
+    if (Tesu::DebugMessengerFactory::SetLevels(levels, problem)) {
+        return true;
+    }
+    std::cerr << "tesutil: warning: TESU_DEBUG ignored: " << problem.str() << std::endl;
+    return false;
+}
+
 void PrintUsageError(const std::string& command, const std::string& message) {
     const std::string who = command.empty() ? "tesutil" : "tesutil " + command;
     std::cerr << who << ": " << message << "; " << who << " --help shows the usage" << std::endl;
@@ -433,6 +457,13 @@ int main(int argc, char** argv) {
         "nothing), else the sample installation " TESUTIL_SAMPLE_FROM_EXE
         " (relative to the directory of the tesutil executable) when it is there, else the "
         "installation prefix; tesutil roots shows them.\n"
+        "Debug levels: --debug when given, else the environment variable TESU_DEBUG (a "
+        "malformed one is warned of and ignored), else all off. Either holds items separated "
+        "by commas, applied left to right: LEVEL sets the root logger, which every logger "
+        "without a level of its own follows; NAME=LEVEL sets the logger NAME alone "
+        "(utilities: the library's installation, version and file-list traces; javavm: the "
+        "Java side's debug texts). Levels: off, normal, detailed, verbose, and inherit (follow "
+        "the root again), in any letter case. Example: --debug normal,javavm=off.\n"
         "Exit status: 0 success, 1 a check failed, a thing was not found or output failed, "
         "2 bad usage."));
     GlobalOptions options;
@@ -440,8 +471,8 @@ int main(int argc, char** argv) {
                     "installation roots in search order (\";\" on Windows)")
         ->type_name("DIR[:DIR...]");
     tool.add_option("--debug", options.debug,
-                    "root logger: off (default), normal, detailed, verbose")
-        ->type_name("LEVEL");
+                    "LEVEL for the root logger, NAME=LEVEL for one (see below)")
+        ->type_name("[NAME=]LEVEL,...");
     tool.add_option("--diag", options.diag, "messages shown: silent, reduced, standard, full")
         ->type_name("LEVEL");
 
@@ -527,9 +558,10 @@ int main(int argc, char** argv) {
     }
     try {
         // The levels are checked here, after the parse, so that a bad one is reported as a fault
-        // of the global option rather than of the command that follows it.
+        // of the global option rather than of the command that follows it; the debug levels are
+        // applied as they are checked.
         if (tool.count("--debug") > 0) {
-            DebugLevelOf(options.debug);
+            SetDebugLevels(options.debug);
         }
         DiagLevelOf(options.diag);
     } catch (const UsageError& error) {
@@ -539,10 +571,7 @@ int main(int argc, char** argv) {
 
     try {
         SetInstallationRoots(tool, options, argc > 0 ? argv[0] : nullptr);
-        gDebugLevelGiven = tool.count("--debug") > 0;
-        if (gDebugLevelGiven) {
-            Tesu::DebugMessengerFactory::GetLogger()->SetLevel(DebugLevelOf(options.debug));
-        }
+        gDebugLevelGiven = tool.count("--debug") > 0 || SetDebugLevelsFromEnvironment();
         // Every message of the library reaches the standard error stream through this manager,
         // filtered by the diagnostic level, until the tool ends.
         Tesu::MsgMan messages(DiagLevelOf(options.diag));

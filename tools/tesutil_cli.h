@@ -66,7 +66,7 @@ void AddOperand(Command& command, const char* name, const char* help, bool many)
 // The debug level "off", "normal", "detailed" or "verbose" stands for; any other name is a
 // UsageError.
 Tesu::DebugMessenger::DebugLevel DebugLevelOf(const std::string& name);
-// True when the global option --debug was given.
+// True when the debug levels were set by the global option --debug or by TESU_DEBUG.
 bool GlobalDebugLevelGiven();
 
 // Where the installation roots in effect came from: "--roots", "TESSEL_ROOTS", "sample

@@ -1,6 +1,6 @@
 // A small native host for the Java demo and the Java test: it plays the part that the tool's
 // native modules play in the product, making a message manager that writes the process's
-// messages to std::cerr and setting the root logger's level. Not part of libTesu_Utilities.
+// messages to std::cerr and setting the debug levels. Not part of libTesu_Utilities.
 #include <jni.h>
 
 #include <mutex>
@@ -39,4 +39,22 @@ extern "C" JNIEXPORT void JNICALL Java_com_quarnel_tesutil_tessel2_demo_NativeHo
     } catch (...) {
         // Nothing may unwind into the JVM; without a manager the texts are simply not shown.
     }
+}
+
+extern "C" JNIEXPORT jboolean JNICALL
+Java_com_quarnel_tesutil_tessel2_demo_NativeHost_setDebugLevels(JNIEnv* env, jclass /*cls*/,
+                                                                jstring levels) {
+    const char* bytes = levels != nullptr ? env->GetStringUTFChars(levels, nullptr) : nullptr;
+    if (bytes == nullptr) {
+        return JNI_FALSE;  // a null list, or no memory to lend its bytes (an exception is pending)
+    }
+    bool applied = false;
+    try {
+        std::lock_guard<std::mutex> lock(hostMutex);
+        applied = Tesu::DebugMessengerFactory::SetLevels(Port::StringBase<char>(bytes));
+    } catch (...) {
+        // Nothing may unwind into the JVM; the levels stay as they were.
+    }
+    env->ReleaseStringUTFChars(levels, bytes);
+    return applied ? JNI_TRUE : JNI_FALSE;
 }

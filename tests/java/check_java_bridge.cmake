@@ -52,6 +52,10 @@ expect_all_four("${formats}")
 # character outside the BMP as two encoded surrogates.
 expect_all_four("4772c3bcc39f6520e6bca2e5ad972061c0806220eda0bdedb880")
 expect_line("-- null texts and debug off --")
+expect_line("-- level lists --")
+expect_line("DEBUG[javavm] - applied: true")
+expect_line("ERROR:tesutil - Debug levels not changed: bad item 'root=x': unknown level 'x' (off, normal, detailed, verbose, inherit)")
+expect_line("DEBUG[javavm] - refused: true")
 expect_line("-- end --")
 
 set(failed FALSE)

@@ -47,10 +47,11 @@ std::string Quoted(const std::string& word) {
     return quoted + "'";
 }
 
-// Runs tesutil with `arguments` and `input`, TESSEL_ROOTS unset, `shell` before it for sh.
+// Runs tesutil with `arguments` and `input`, TESSEL_ROOTS and TESU_DEBUG unset, `shell` before it
+// for sh.
 Call Tool(const Strings& arguments, const std::string& input = "", const std::string& shell = "") {
     tesutest::TempDir io;
-    std::string command = "unset TESSEL_ROOTS; cd " + Quoted(io.path()) + " && exec <" +
+    std::string command = "unset TESSEL_ROOTS TESU_DEBUG; cd " + Quoted(io.path()) + " && exec <" +
                           Quoted(io.write("in", input)) + " >out 2>err; " + shell + " " +
                           Quoted(TESUTIL_EXECUTABLE);
     for (const std::string& word : arguments)
@@ -108,6 +109,7 @@ TEST(Tool, EachRunGivesItsStatusOutputAndErrorLines) {
     const bool root = geteuid() == 0, given = root && chown(target.c_str(), 65534, 65534) == 0;
 
     const std::string lst = kDemo + "/sources.lst", found = kSample + "/IPupdate.log\n";
+    const std::string trace = "DEBUG[utilities] - Looking for IPupdate.log\nFound " + found;
     const std::string members = "rtl/top.v\nrtl/alu.v\nrtl/regs.v\nsim/tb_top.v\n";
     const std::string unread = Fails("verify", pct) + Fails("verify", sub, "Is a directory");
     const std::string noSpace = "tesutil: write error: No space left on device\n";
@@ -152,8 +154,16 @@ TEST(Tool, EachRunGivesItsStatusOutputAndErrorLines) {
         // The tool's own failure lines show at every level; the library's by --diag, --debug.
         Row({"--diag", "silent", "filelist", lst}, 0, members),
         Row({"--diag", "silent", "verify", pct}, 1, "", Fails("verify", pct)),
-        Row({"--debug", "verbose", "find", "IPupdate.log"}, 0, found,
-            "DEBUG[utilities] - Looking for IPupdate.log\nFound " + found),
+        Row({"--debug", "verbose", "find", "IPupdate.log"}, 0, found, trace),
+        // Debug level lists: --debug, else TESU_DEBUG, whose malformed value is warned of once.
+        Row({"find", "IPupdate.log"}, 0, found, trace, "", "TESU_DEBUG=utilities=verbose"),
+        Row({"--debug", "off", "find", "IPupdate.log"}, 0, found, "", "", "TESU_DEBUG=verbose"),
+        Row({"--debug", " Verbose,utilities=off", "find", "IPupdate.log"}, 0, found),
+        Row({"find", "IPupdate.log"}, 0, found,
+            "tesutil: warning: TESU_DEBUG ignored: bad item 'utilities=loud': unknown level "
+            "'loud' (off, *)\n",
+            "", "TESU_DEBUG='utilities=loud,verbose'"),
+        usage({"--debug", "normal,,x", "version"}, "", "--debug: bad item '': the item is empty"),
         Row({"debug-demo"}, 0, "named loggers in the registry: demo\n",
             "DEBUG - root logger: a normal line\nDEBUG[demo] - inherits the root's level: a normal "
             "line\nDEBUG[demo.step] - after a pause of 25 ms*Total debug time: 0:00:0*"),

@@ -5,20 +5,23 @@ import com.quarnel.tesutil.tessel2.Tessel2MessageCatcher;
 /**
  * Shows Java texts arriving on the standard error stream through the native message system.
  *
- * <p>Usage: {@code MessageDemo [diagLevel [debugLevel]]}, by default 2 (standard) and 2
- * (normal), so that info, warning, error and debug texts are all written.
+ * <p>Usage: {@code MessageDemo [diagLevel [debugLevels]]}, by default 2 (standard) and
+ * {@code normal}, so that info, warning, error and debug texts are all written. The debug
+ * levels are a list as the tool's {@code --debug} takes it, for example {@code javavm=verbose}
+ * or {@code normal,javavm=off}.
  */
 public final class MessageDemo {
     private MessageDemo() {}
 
     public static void main(String[] args) {
         int diagLevel = args.length > 0 ? Integer.parseInt(args[0]) : 2;
-        int debugLevel = args.length > 1 ? Integer.parseInt(args[1]) : 2;
-        NativeHost.start(diagLevel, debugLevel);
+        String debugLevels = args.length > 1 ? args[1] : "normal";
+        NativeHost.start(diagLevel, 1);
+        NativeHost.setDebugLevels(debugLevels);
 
         Tessel2MessageCatcher catcher = new Tessel2MessageCatcher();
         System.out.println("Java texts sent through the native message system"
-                + " (diagnostic level " + diagLevel + ", debug level " + debugLevel
+                + " (diagnostic level " + diagLevel + ", debug levels " + debugLevels
                 + "); they appear on standard error:");
         System.out.flush();
         catcher.outputInfoMessageN("Info from Java: generating core fir_compiler_v7");

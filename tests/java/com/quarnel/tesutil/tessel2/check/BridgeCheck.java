@@ -26,6 +26,10 @@ public final class BridgeCheck {
         catcher.outputDebugMessageN(null);
         NativeHost.start(2, 1);
         catcher.outputDebugMessageN("not written: debug is off");
+        // A level list; a malformed one is one error and changes nothing.
+        catcher.outputInfoMessageN("-- level lists --");
+        catcher.outputDebugMessageN("applied: " + NativeHost.setDebugLevels(" off,javavm=Normal"));
+        catcher.outputDebugMessageN("refused: " + !NativeHost.setDebugLevels("javavm=off,root=x"));
         catcher.outputInfoMessageN("-- end --");
     }
 }
