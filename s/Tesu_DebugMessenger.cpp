@@ -136,7 +136,12 @@ struct LoggerIndex {
 
 constexpr std::size_t kInitialIndexSlots = 256;
 
-std::atomic<LoggerIndex*> loggerIndex{new LoggerIndex(kInitialIndexSlots, nullptr)};
+// Made at load and never freed, as the table is.
+LoggerIndex* MakeLoggerIndex() {
+    return new LoggerIndex(kInitialIndexSlots, nullptr);
+}
+
+std::atomic<LoggerIndex*> loggerIndex{MakeLoggerIndex()};
 
 // The logger of the name `bytes` when it has been made, else null; no lock is taken.
 DebugMessenger* FindLogger(const char* bytes, std::size_t length) {
