@@ -83,5 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = s.empty() ? 0 : first % (s.size() + 1);  // CRC-32 continued
     FUZZ_CHECK(Text::CRC32(Text::CRC32(0, s.data(), cut), s.data() + cut, s.size() - cut) ==
                text.CRC32());
+    std::uint32_t bitwise = ~0u;  // and equal to a bitwise one, whichever way computes it
+    for (const char c : s) {
+        bitwise ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            bitwise = (bitwise >> 1) ^ (0xEDB88320u & (0u - (bitwise & 1u)));
+    }
+    FUZZ_CHECK(text.CRC32() == ~bitwise);
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "Tesu_Export.h"
+
 namespace Tesu {
 namespace checksumscan {
 
@@ -40,8 +42,9 @@ class Scanner {
     const char* FirstLineBreak() const;
 
     // Which loop runs ("avx512", "avx2", "sse2" or "plain"): the best the processor has, or a
-    // lesser one named by the environment variable TESU_CHECKSUM_KERNEL (for tests).
-    static const char* KernelName();
+    // lesser one named by the environment variable TESU_CHECKSUM_KERNEL (for tests). Exported,
+    // so that tests and benchmarks can say which loop they ran.
+    TESU_API static const char* KernelName();
 
     // What is kept between blocks (the .cpp file's, where the loop's callbacks reach it too).
     struct State;

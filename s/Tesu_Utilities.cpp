@@ -315,11 +315,19 @@ class StreamCloser {
     Port::Stream* stream_;
 };
 
-// The eight-character text of a checksum: lower-case hexadecimal, padded with blanks.
+// The eight-character text of a checksum: lower-case hexadecimal, padded with blanks (what
+// "%8x" gives, without a printf call per file).
 Port::StringBase<char> ChecksumText(std::uint32_t crc) {
-    Port::StringBase<char> text;
-    text.Format("%8x", static_cast<unsigned int>(crc));
-    return text;
+    char digits[8];
+    std::size_t first = sizeof digits;
+    do {
+        digits[--first] = "0123456789abcdef"[crc & 0xf];
+        crc >>= 4;
+    } while (crc != 0);
+    while (first > 0) {
+        digits[--first] = ' ';
+    }
+    return Port::StringBase<char>(digits, sizeof digits);
 }
 
 // Reads the rest of `stream` into `result`, a block at a time, in one pass with fixed memory

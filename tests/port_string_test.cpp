@@ -139,6 +139,23 @@ TEST(PortString, Crc32IsTheStandardOneAndContinues) {
         EXPECT_EQ(String::CRC32(String::CRC32(0, d, cut), d + cut, n - cut), crc);
         EXPECT_EQ(String::CRC32(crc, nullptr, 5) + String::CRC32(crc, data.data(), 0), 2 * crc);
     }
+    // Every way (CRC32Path, asked for by TESU_CRC32_KERNEL in the suite's runs) agrees with a
+    // bitwise CRC at each length and alignment across its folding steps and its last bytes.
+    std::vector<unsigned char> bytes(1400);
+    std::uint32_t seed = 1;
+    for (unsigned char& byte : bytes)
+        byte = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 23);
+    for (std::size_t length = 0; length + 3 <= bytes.size(); ++length) {
+        const std::uint32_t start = length % 3 == 0 ? 0 : seed + static_cast<std::uint32_t>(length);
+        std::uint32_t bitwise = ~start;
+        for (std::size_t i = 0; i < length; ++i) {
+            bitwise ^= bytes[length % 3 + i];
+            for (int bit = 0; bit < 8; ++bit)
+                bitwise = (bitwise >> 1) ^ (0xEDB88320u & (0u - (bitwise & 1u)));
+        }
+        ASSERT_EQ(String::CRC32(start, &bytes[length % 3], length), ~bitwise)
+            << String::CRC32Path() << " " << length;
+    }
 }
 
 TEST(PortVersion, CompiledInValueSetResetAndSplit) {

@@ -146,8 +146,14 @@ class PORT_API StringBase<char> {
     // Continues a CRC-32 over more bytes: start from 0 and pass each result back in, and the
     // final value equals the CRC-32 of all the bytes in one piece.
     static std::uint32_t CRC32(std::uint32_t crc, const void* data, std::size_t length);
-    // Name of the CRC-32 implementation compiled in ("isa-l", "libdeflate" or "zlib").
+    // Name of the CRC-32 library compiled in ("isa-l", "libdeflate" or "zlib").
     static const char* CRC32Implementation();
+    // Name of the code that computes CRC32 in this process, chosen once for the processor:
+    // "vpclmul512" (AVX-512F and VPCLMULQDQ), "vpclmul256" (AVX2 and VPCLMULQDQ), "pclmul"
+    // (PCLMULQDQ and SSE4.1) or "library" (the one above). The environment variable
+    // TESU_CRC32_KERNEL set to one of these names asks for it where the processor runs it (for
+    // tests and benchmarks). Every way gives the same values.
+    static const char* CRC32Path();
 
     // --- formatting ----------------------------------------------------------------------
     // Replaces the content by the printf-style formatting of `format` and the arguments, of

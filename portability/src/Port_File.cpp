@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +22,57 @@ namespace {
 constexpr std::size_t kReadBufferSize = 256 * 1024;
 constexpr std::size_t kSmallestReadBuffer = 4 * 1024;
 constexpr std::size_t kWriteBufferSize = 64 * 1024;
+// Buffers start on a page and span whole pages: the kernel copies into a destination that
+// starts a few bytes into a page several times slower on some processors.
+constexpr std::size_t kPage = 4096;
+
+void releaseBuffer(char* buffer) {
+    ::operator delete (buffer, std::align_val_t{kPage});
+}
+
+struct BufferRelease {
+    void operator()(char* buffer) const { releaseBuffer(buffer); }
+};
+using Buffer = std::unique_ptr<char[], BufferRelease>;
+
+// The buffer of this thread's last closed stream, kept for its next one, so that a tool reading
+// many files allocates once. Plain values, usable until the thread ends; spareGuard frees the
+// buffer at the thread's end, and streams closed later (in static destructors) free their own.
+thread_local char* spareBuffer = nullptr;
+thread_local std::size_t spareCapacity = 0;
+thread_local bool spareEnded = false;
+struct SpareGuard {
+    ~SpareGuard() {
+        releaseBuffer(spareBuffer);
+        spareBuffer = nullptr;
+        spareEnded = true;
+    }
+};
+thread_local SpareGuard spareGuard;
+
+// A buffer of at least `size` bytes; `size` becomes its capacity.
+Buffer takeBuffer(std::size_t& size) {
+    size = (size + kPage - 1) / kPage * kPage;
+    if (spareBuffer != nullptr && spareCapacity >= size) {
+        size = spareCapacity;
+        Buffer taken(spareBuffer);
+        spareBuffer = nullptr;
+        return taken;
+    }
+    return Buffer(static_cast<char*>(::operator new (size, std::align_val_t{kPage})));
+}
+
+// Keeps the larger of `buffer` and the spare one for the next stream.
+void giveBack(Buffer buffer, std::size_t capacity) {
+    if (!buffer || spareEnded || capacity > kReadBufferSize ||
+        (spareBuffer != nullptr && spareCapacity >= capacity)) {
+        return;
+    }
+    static_cast<void>(&spareGuard);  // makes sure the guard exists in this thread
+    releaseBuffer(spareBuffer);
+    spareBuffer = buffer.release();
+    spareCapacity = capacity;
+}
 
 // The name as the system is to see it: both separators made the platform's. False for a
 // name that holds a NUL byte, since the system would see only its beginning and could act on
@@ -73,13 +126,14 @@ os::Kind kindOf(const StringBase<char>& name) {
 
 struct Stream::Impl {
     Impl(os::Handle h, StringBase<char> n, bool w, std::size_t size)
-        : handle(h), name(std::move(n)), writable(w), buffer(new char[size]), capacity(size) {}
+        : handle(h), name(std::move(n)), writable(w), buffer(takeBuffer(size)), capacity(size) {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() {
         if (handle != os::INVALID_HANDLE) {
             os::closeFile(handle);
         }
+        giveBack(std::move(buffer), capacity);
     }
 
     // Moves the unread bytes to the front of the buffer and reads more behind them. True when
@@ -134,7 +188,7 @@ struct Stream::Impl {
     StringBase<char> name;
     StringBase<char> reason;  // why the first read or write failed
     bool writable;
-    std::unique_ptr<char[]> buffer;
+    Buffer buffer;
     std::size_t capacity;
     std::size_t begin = 0;  // reading: first unread byte
     std::size_t end = 0;    // reading: end of the bytes read; writing: bytes buffered
@@ -304,7 +358,8 @@ Stream* File::open(const StringBase<char>& name, int access, bool binary) {
     // Some systems open a directory for reading; it has no bytes to give as lines. Nor is
     // anything else but a regular file read: a FIFO or a device may never end (/dev/zero is
     // one endless line) or wait for a writer for good.
-    const os::Kind kind = os::handleKind(handle);
+    std::int64_t fileSize = -1;
+    const os::Kind kind = os::handleKind(handle, &fileSize);
     if (kind == os::Kind::DIRECTORY || (mode == os::OpenMode::READ && kind != os::Kind::FILE)) {
         os::closeFile(handle);
         return failWith<Stream*>(kind == os::Kind::DIRECTORY
@@ -315,7 +370,6 @@ Stream* File::open(const StringBase<char>& name, int access, bool binary) {
     std::size_t size = kWriteBufferSize;
     if (mode == os::OpenMode::READ) {
         size = kReadBufferSize;
-        const std::int64_t fileSize = os::handleSize(handle);
         if (fileSize >= 0 && static_cast<std::uint64_t>(fileSize) < kReadBufferSize) {
             size = std::max(kSmallestReadBuffer, static_cast<std::size_t>(fileSize) + 1);
         }

@@ -33,6 +33,18 @@ Kind kindOf(const struct stat& info) {
     return Kind::OTHER;
 }
 
+// Clears O_NONBLOCK on a regular file (see openFile); false for anything else, where EAGAIN is
+// the answer to report.
+bool makeFileBlocking(Handle handle) {
+    struct stat info;
+    const int status = ::fcntl(fd(handle), F_GETFL);
+    const bool cleared = status != -1 && (status & O_NONBLOCK) != 0 &&
+                         ::fstat(fd(handle), &info) == 0 && S_ISREG(info.st_mode) &&
+                         ::fcntl(fd(handle), F_SETFL, status & ~O_NONBLOCK) == 0;
+    errno = EAGAIN;
+    return cleared;
+}
+
 // An address inside libPortability, for dladdr.
 const char anchor = 0;
 
@@ -60,12 +72,8 @@ Handle openFile(const std::string& name, OpenMode mode, bool /*binary*/) {
     if (result < 0) {
         return INVALID_HANDLE;
     }
-    if ((flags & O_NONBLOCK) != 0) {
-        const int status = ::fcntl(result, F_GETFL);
-        if (status != -1) {
-            ::fcntl(result, F_SETFL, status & ~O_NONBLOCK);
-        }
-    }
+    // O_NONBLOCK stays: File::open reads nothing but regular files, for which Linux ignores
+    // it. A file system that does not ignore it answers EAGAIN, and readFile then clears it.
     return static_cast<Handle>(result);
 }
 
@@ -74,6 +82,9 @@ std::int64_t readFile(Handle handle, void* buffer, std::size_t size) {
         const ssize_t count = ::read(fd(handle), buffer, size);
         if (count >= 0) {
             return static_cast<std::int64_t>(count);
+        }
+        if (errno == EAGAIN && makeFileBlocking(handle)) {
+            continue;
         }
         if (errno != EINTR) {
             return -1;
@@ -108,20 +119,13 @@ Handle duplicateStandardInput() {
     return result < 0 ? INVALID_HANDLE : static_cast<Handle>(result);
 }
 
-Kind handleKind(Handle handle) {
+Kind handleKind(Handle handle, std::int64_t* size) {
     struct stat info;
-    if (::fstat(fd(handle), &info) != 0) {
-        return Kind::NONE;
+    const bool known = ::fstat(fd(handle), &info) == 0;
+    if (size != nullptr) {
+        *size = known && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
     }
-    return kindOf(info);
-}
-
-std::int64_t handleSize(Handle handle) {
-    struct stat info;
-    if (::fstat(fd(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(info.st_size);
+    return known ? kindOf(info) : Kind::NONE;
 }
 
 Handle createNewFile(const std::string& name) {

@@ -216,20 +216,14 @@ Handle duplicateStandardInput() {
     return static_cast<Handle>(result);
 }
 
-Kind handleKind(Handle handle) {
+Kind handleKind(Handle handle, std::int64_t* size) {
     const intptr_t os = ::_get_osfhandle(fd(handle));
-    if (os == -1) {
-        return Kind::NONE;
+    const Kind kind = os == -1 ? Kind::NONE : kindOfHandle(reinterpret_cast<HANDLE>(os));
+    if (size != nullptr) {
+        const __int64 length = kind == Kind::FILE ? ::_filelengthi64(fd(handle)) : -1;
+        *size = length < 0 ? -1 : static_cast<std::int64_t>(length);
     }
-    return kindOfHandle(reinterpret_cast<HANDLE>(os));
-}
-
-std::int64_t handleSize(Handle handle) {
-    if (handleKind(handle) != Kind::FILE) {
-        return -1;
-    }
-    const __int64 size = ::_filelengthi64(fd(handle));
-    return size < 0 ? -1 : static_cast<std::int64_t>(size);
+    return kind;
 }
 
 Handle createNewFile(const std::string& name) {

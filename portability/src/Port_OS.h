@@ -44,7 +44,8 @@ constexpr Handle INVALID_HANDLE = -1;
 // processes. Returns INVALID_HANDLE on failure.
 Handle openFile(const std::string& name, OpenMode mode, bool binary);
 // Reads up to `size` bytes; the count read, 0 at the end of the file, -1 on error.
-// Interrupted calls are retried.
+// Interrupted calls are retried; so is a read of a regular file that answers EAGAIN because
+// its descriptor is non-blocking (as openFile leaves it), after making it blocking.
 std::int64_t readFile(Handle handle, void* buffer, std::size_t size);
 // Writes all `size` bytes; false on error.
 bool writeFile(Handle handle, const void* data, std::size_t size);
@@ -53,10 +54,9 @@ bool closeFile(Handle handle);
 // A new handle on the process's standard input, not inherited by child processes (binary on
 // Windows); INVALID_HANDLE when standard input is closed.
 Handle duplicateStandardInput();
-// What an open handle denotes.
-Kind handleKind(Handle handle);
-// The size of an open regular file, or -1 when it is not known.
-std::int64_t handleSize(Handle handle);
+// What an open handle denotes. With `size`, also the size of a regular file from the same
+// look (-1 for anything else, or when it is not known).
+Kind handleKind(Handle handle, std::int64_t* size = nullptr);
 
 // Creates `name` as a new file for writing, only when nothing of that name exists (never
 // through a link), readable and writable by its owner alone (0600 on POSIX), binary, not

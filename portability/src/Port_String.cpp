@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+
+#include "Port_Crc32.h"
+#include "Port_OS.h"
 
 #if defined(PORT_CRC32_ISAL)
 #include <isa-l/crc.h>
@@ -365,29 +369,96 @@ std::uint32_t StringBase<char>::CRC32() const {
     return CRC32(0, text_.data(), text_.size());
 }
 
+namespace crc32 {
+
 // All three libraries take and return the running value without its final inversion (0 to
 // start), so a CRC continues from where the last piece left it.
-std::uint32_t StringBase<char>::CRC32(std::uint32_t crc, const void* data, std::size_t length) {
-    if (data == nullptr || length == 0) {
+std::uint32_t Library(std::uint32_t crc, const unsigned char* data, std::size_t length) {
+    if (length == 0) {
         return crc;
     }
 #if defined(PORT_CRC32_ISAL)
-    return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), length);
+    return crc32_gzip_refl(crc, data, length);
 #elif defined(PORT_CRC32_LIBDEFLATE)
     return libdeflate_crc32(crc, data, length);
 #else
     // zlib counts in unsigned int: feed it pieces of at most 1 GiB.
     constexpr std::size_t maxPiece = std::size_t{1} << 30;
-    const auto* bytes = static_cast<const Bytef*>(data);
     uLong value = crc;
     while (length > 0) {
         const std::size_t piece = length < maxPiece ? length : maxPiece;
-        value = ::crc32(value, bytes, static_cast<uInt>(piece));
-        bytes += piece;
+        value = ::crc32(value, data, static_cast<uInt>(piece));
+        data += piece;
         length -= piece;
     }
     return static_cast<std::uint32_t>(value);
 #endif
+}
+
+namespace {
+
+struct Way {
+    const char* name;
+    Function run;
+};
+
+// Whether this processor runs the way named `name`.
+bool Runs(const char* name) {
+#if defined(PORT_CRC32_FOLDS)
+    __builtin_cpu_init();
+    if (std::strcmp(name, "vpclmul512") == 0) {
+        return __builtin_cpu_supports("avx512f") && Runs("vpclmul256");
+    }
+    if (std::strcmp(name, "vpclmul256") == 0) {
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq") &&
+               __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    }
+    if (std::strcmp(name, "pclmul") == 0) {
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    }
+#endif
+    return std::strcmp(name, "library") == 0;
+}
+
+// The best way this processor runs, or the one TESU_CRC32_KERNEL names when it runs it.
+Way Choose() {
+    static const Way built[] = {
+#if defined(PORT_CRC32_FOLDS)
+        {"vpclmul512", Vpclmul512},
+        {"vpclmul256", Vpclmul256},
+        {"pclmul", Pclmul},
+#endif
+        {"library", Library},
+    };
+    std::string wanted;
+    if (os::environmentVariable("TESU_CRC32_KERNEL", wanted)) {
+        for (const Way& way : built) {
+            if (wanted == way.name && Runs(way.name)) {
+                return way;
+            }
+        }
+    }
+    for (const Way& way : built) {
+        if (Runs(way.name)) {
+            return way;
+        }
+    }
+    return built[sizeof built / sizeof built[0] - 1];
+}
+
+const Way& TheWay() {
+    static const Way way = Choose();
+    return way;
+}
+
+}  // namespace
+}  // namespace crc32
+
+std::uint32_t StringBase<char>::CRC32(std::uint32_t crc, const void* data, std::size_t length) {
+    if (data == nullptr || length == 0) {
+        return crc;
+    }
+    return crc32::TheWay().run(crc, static_cast<const unsigned char*>(data), length);
 }
 
 const char* StringBase<char>::CRC32Implementation() {
@@ -398,6 +469,10 @@ const char* StringBase<char>::CRC32Implementation() {
 #else
     return "zlib";
 #endif
+}
+
+const char* StringBase<char>::CRC32Path() {
+    return crc32::TheWay().name;
 }
 
 // --- formatting -----------------------------------------------------------------------------
