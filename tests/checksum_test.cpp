@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -92,29 +91,6 @@ Tesu::ChecksumScan ExpectModel(const tesutest::TempDir& dir, const std::string& 
     EXPECT_EQ("", capture.text()) << what;
     return model;
 }
-
-// Under TESU_CHECKSUM_KERNEL the scanning tests run for that loop; where this processor cannot
-// run it (the library then keeps its own choice), they are skipped, saying so.
-class ChecksumLoop : public ::testing::Environment {
-    void SetUp() override {
-        const std::string loop =
-            std::getenv("TESU_CHECKSUM_KERNEL") ? std::getenv("TESU_CHECKSUM_KERNEL") : "";
-        bool runs = true;
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-        if (loop == "avx512")
-            runs = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
-                   __builtin_cpu_supports("popcnt");
-        if (loop == "avx2")
-            runs = __builtin_cpu_supports("avx2");
-#endif
-#if !defined(__SSE2__)
-        runs = runs && loop != "sse2";
-#endif
-        if (!runs)
-            GTEST_SKIP() << "the " << loop << " loop is built, not run: this processor lacks it";
-    }
-};
-const auto* const kChecksumLoop = ::testing::AddGlobalTestEnvironment(new ChecksumLoop);
 
 // The checksum text: blank padded hex of the CRC of the lines without "#", joined.
 TEST(ScanChecksummedFile, ChecksumVerdictAndWhereTheChecksumLineStands) {
