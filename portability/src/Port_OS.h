@@ -134,6 +134,12 @@ constexpr bool kListingMatchesNames = true;
 // True when this process may search `directory` (reach the names in it), as stat(2) needs.
 bool canSearch(const std::string& directory);
 
+// A stretch of bytes of a message.
+struct Piece {
+    const char* data;
+    std::size_t size;
+};
+
 // The value of an environment variable; false when it is not set.
 bool environmentVariable(const char* name, std::string& value);
 
