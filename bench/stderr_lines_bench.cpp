@@ -6,8 +6,9 @@
 // Standard error is pointed at /dev/null for the run (TESU_BENCH_STDERR names another file), so
 // that the figures are the writers' own cost and one system call per line. Lines per second
 // are counted over real time across all threads; each benchmark runs in several repetitions
-// and the best is compared. The program prints the ratios and exits with status 1 when one is
-// below 1.0. Built without spdlog, it times the MsgMan alone.
+// and the best is compared. The program prints the ratios, and the CPU time per line (the
+// steadier figure on a shared machine), and exits with status 1 when a ratio is below 1.0.
+// Built without spdlog, it times the MsgMan alone.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -84,8 +85,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 rate == run.counters.end()) {
                 continue;
             }
-            double& best = best_[run.run_name.function_name + " " + std::to_string(run.threads)];
-            best = std::max(best, rate->second.value);
+            const std::string key = run.run_name.function_name + " " + std::to_string(run.threads);
+            best_[key] = std::max(best_[key], rate->second.value);
+            const double cpu =
+                run.GetAdjustedCPUTime() * (1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit));
+            cpu_[key] = cpu_.count(key) != 0 ? std::min(cpu_[key], cpu) : cpu;
         }
     }
 
@@ -103,7 +107,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 const bool ok = ours >= theirs;
                 out << (ok ? "target met:    " : "target MISSED: ") << form << ", " << threads
                     << " thread(s): MsgMan " << ours / 1e6 << " M lines/s, spdlog " << theirs / 1e6
-                    << " M lines/s, ratio " << ours / theirs << " (limit >= 1)\n";
+                    << " M lines/s, ratio " << ours / theirs << " (limit >= 1); CPU per line "
+                    << cpu_.at("BM_MsgMan_" + suffix) << " ns against "
+                    << cpu_.at("BM_Spdlog_" + suffix) << " ns\n";
                 met = met && ok;
             }
         }
@@ -115,7 +121,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto found = best_.find(key);
         return found == best_.end() ? 0 : found->second;
     }
-    std::map<std::string, double> best_;
+    std::map<std::string, double> best_;  // lines per second, over real time
+    std::map<std::string, double> cpu_;   // CPU time per line, in nanoseconds
 };
 
 }  // namespace

@@ -226,9 +226,10 @@ class PORT_API Port_MsgDispatcher {
 //   fatal    "FATAL:<application> - <text>"
 //   others   "<text>"
 // followed by a line feed when the text does not already end in one, so that every message is
-// whole lines. Each message of at most 64 KiB goes to a stream in one write; a longer one is
-// written in pieces straight from the message (prefix, text, line feed), so that it is never
-// copied.
+// whole lines. A message of at most 64 KiB goes to a stream in one write; a longer one in
+// pieces straight from the message (prefix, text, line feed), so that it is never copied.
+// std::cerr, while it is the standard stream synchronised with stdio, has each message in one
+// system call on the descriptor of stderr, whatever its length (see the layer's README).
 //
 // A std::ostream's error state is cleared before and after each write, so a failed write loses
 // that message alone (a Port::Stream keeps its own rule: after a failed write it refuses more). A

@@ -12,17 +12,36 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBCXX__)
+#include <ext/stdio_sync_filebuf.h>
+#endif
+
 #include "Port_File.h"
 #include "Port_MsgSystem.h"
 #include "Port_OS.h"
 
 namespace {
+
+// std::cerr's own buffer when it hands every write straight to the C library's stderr (the
+// standard streams synchronised with stdio); null where that cannot be told. Read when the
+// message system is set up, before a host could point std::cerr elsewhere.
+std::streambuf* stdioStandardErrorBuffer() {
+    const std::ios_base::Init streams;  // std::cerr exists from here on
+#if defined(__GLIBCXX__)
+    auto* synced = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char>*>(std::cerr.rdbuf());
+    if (synced != nullptr && synced->file() == stderr) {
+        return synced;
+    }
+#endif
+    return nullptr;
+}
 
 struct DispatcherState {
     std::recursive_mutex mutex;
@@ -31,6 +50,7 @@ struct DispatcherState {
     // the list; `lent` while a snapshot holds it.
     std::vector<Port_MsgMan*> kept;
     bool lent = false;
+    std::streambuf* const standardErrorBuffer = stdioStandardErrorBuffer();
 };
 
 DispatcherState& dispatcherState() {
@@ -317,12 +337,9 @@ constexpr std::size_t kComposedLimit = 64 * 1024;
 // The text written for a message, as the pieces it is made of: the prefix of its type, the
 // application and " - " (errors, warnings, fatal errors), the text, and a line feed when the
 // text does not end in one.
-struct Text {
-    Port::os::Piece pieces[5];
-    std::size_t count = 0;
-    std::size_t size = 0;
-
-    explicit Text(const Port_Msg& message) {
+class Text {
+  public:
+    Text(const Port_Msg& message, std::string& buffer) : buffer_(buffer) {
         const char* prefix = message.type == PORT_MSG_ERROR     ? "ERROR:"
                              : message.type == PORT_MSG_WARNING ? "WARNING:"
                              : message.type == PORT_MSG_FATAL   ? "FATAL:"
@@ -338,22 +355,34 @@ struct Text {
         }
     }
 
-    void add(const char* data, std::size_t length) {
-        pieces[count++] = Port::os::Piece{data, length};
-        size += length;
+    const Port::os::Piece* pieces() const { return pieces_; }
+    std::size_t count() const { return count_; }
+
+    // The whole text as one piece, for one write: the message's own text when it needs
+    // nothing added, else built in the buffer (once per message); false for a long message.
+    bool whole(Port::os::Piece& piece) {
+        if (count_ > 1 && size_ <= kComposedLimit && !built_) {
+            buffer_.clear();
+            for (std::size_t i = 0; i < count_; ++i) {
+                buffer_.append(pieces_[i].data, pieces_[i].size);
+            }
+            built_ = true;
+        }
+        piece = count_ == 1 ? pieces_[0] : Port::os::Piece{buffer_.data(), size_};
+        return count_ == 1 || built_;
     }
 
-    // The whole text in `buffer` (built once per message), for one write.
-    const std::string& composed(std::string& buffer, bool& built) const {
-        if (!built) {
-            buffer.clear();
-            for (std::size_t i = 0; i < count; ++i) {
-                buffer.append(pieces[i].data, pieces[i].size);
-            }
-            built = true;
-        }
-        return buffer;
+  private:
+    void add(const char* data, std::size_t length) {
+        pieces_[count_++] = Port::os::Piece{data, length};
+        size_ += length;
     }
+
+    Port::os::Piece pieces_[5];
+    std::size_t count_ = 0;
+    std::size_t size_ = 0;
+    std::string& buffer_;
+    bool built_ = false;
 };
 
 // A write of a message stream under way: the index of the next output stream to write to.
@@ -362,29 +391,49 @@ struct Cursor {
     Cursor* outer;  // the write that this one is nested in, if any
 };
 
-void writeTo(std::ostream& out, const Text& text, std::string& buffer, bool& built) {
+void writeTo(std::ostream& out, Text& text, std::streambuf* standardErrorBuffer) {
     if (!out.good() && out.rdbuf() != nullptr) {
         out.clear();  // an earlier failure of the stream does not cost this message
     }
-    if (text.size <= kComposedLimit) {
-        const std::string& whole = text.composed(buffer, built);
-        out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
-    } else {
-        for (std::size_t i = 0; i < text.count; ++i) {
-            out.write(text.pieces[i].data, static_cast<std::streamsize>(text.pieces[i].size));
+    Port::os::Piece one;
+    const bool whole = text.whole(one);
+#if !defined(_WIN32)
+    if (&out == &std::cerr && standardErrorBuffer != nullptr &&
+        out.rdbuf() == standardErrorBuffer) {
+        // std::cerr hands its writes to the C library's stderr at once: the same bytes go to
+        // descriptor 2 in one system call, after the tied stream is flushed, as out.write does.
+        if (std::ostream* tied = out.tie()) {
+            tied->flush();
+        }
+        switch (whole ? Port::os::writeStandardError(&one, 1)
+                      : Port::os::writeStandardError(text.pieces(), text.count())) {
+            case Port::os::DirectWrite::WRITTEN:
+                return;
+            case Port::os::DirectWrite::FAILED:
+                out.setstate(std::ios_base::badbit);  // throws when the stream asks for it
+                return;
+            case Port::os::DirectWrite::NOT_TAKEN:
+                break;  // stderr holds bytes of its own: after them, through the stream
         }
     }
-    out.flush();
+#else
+    (void)standardErrorBuffer;
+#endif
+    for (std::size_t i = 0; i < (whole ? 1 : text.count()); ++i) {
+        const Port::os::Piece& piece = whole ? one : text.pieces()[i];
+        out.write(piece.data, static_cast<std::streamsize>(piece.size));
+    }
+    if ((out.flags() & std::ios_base::unitbuf) == 0) {
+        out.flush();  // a unitbuf stream (std::cerr) has flushed within the write
+    }
 }
 
-void writeTo(Port::Stream& out, const Text& text, std::string& buffer, bool& built) {
-    if (text.size <= kComposedLimit) {
-        const std::string& whole = text.composed(buffer, built);
-        out.write(whole.data(), whole.size());
-    } else {
-        for (std::size_t i = 0; i < text.count; ++i) {
-            out.write(text.pieces[i].data, text.pieces[i].size);
-        }
+void writeTo(Port::Stream& out, Text& text) {
+    Port::os::Piece one;
+    const bool whole = text.whole(one);
+    for (std::size_t i = 0; i < (whole ? 1 : text.count()); ++i) {
+        const Port::os::Piece& piece = whole ? one : text.pieces()[i];
+        out.write(piece.data, piece.size);
     }
     out.flush();
 }
@@ -519,10 +568,8 @@ void Port_MsgStream::write(const Port_Msg& message) {
 
     // A target that issues a message while being written to brings the thread back here; that
     // nested message gets a buffer of its own so the outer text stays intact.
-    const Text text(message);
     std::string nestedBuffer;
-    std::string& buffer = impl.writing ? nestedBuffer : impl.buffer;
-    bool built = false;
+    Text text(message, impl.writing ? nestedBuffer : impl.buffer);
     Cursor cursor{0, impl.cursors};
     struct Restore {
         Impl& impl;
@@ -536,6 +583,7 @@ void Port_MsgStream::write(const Port_Msg& message) {
     impl.writing = true;
     impl.cursors = &cursor;
 
+    std::streambuf* const standardErrorBuffer = dispatcherState().standardErrorBuffer;
     std::exception_ptr first;
     // The size is read anew for each stream: a target may change the set from within its write.
     while (cursor.next < impl.targets.size()) {
@@ -547,9 +595,9 @@ void Port_MsgStream::write(const Port_Msg& message) {
         Port::Stream* const stream = target.stream;
         try {
             if (out != nullptr) {
-                writeTo(*out, text, buffer, built);
+                writeTo(*out, text, standardErrorBuffer);
             } else if (stream != nullptr) {
-                writeTo(*stream, text, buffer, built);
+                writeTo(*stream, text);
             }
         } catch (...) {
             if (!first) {
