@@ -60,10 +60,14 @@ MsgMan::MsgMan(const DiagnosticLevel& level) : msgStream(nullptr), diagnosticLev
             msgStream.enableMsgType(std::cerr, PORT_MSG_INFO);
             break;
     }
-    // Deactivate the managers already registered, then register our own message stream last.
-    // Should either step throw, the managers that were active before this construction turned
-    // them off are activated again before the exception passes on: a failed construction
-    // leaves no manager silent, and keeps silent those that an older MsgMan still silences.
+    // Deactivate the managers already registered, then register our own message stream last,
+    // under the dispatcher's lock: no message falls between the two steps, no manager of the
+    // list goes away during the walk, and MsgMans made at once on several threads come one
+    // after the other. Should either step throw, the managers that were active before this
+    // construction turned them off are activated again before the exception passes on: a
+    // failed construction leaves no manager silent, and keeps silent those that an older
+    // MsgMan still silences.
+    const Port_MsgDispatcher::ListLock lock;
     std::vector<Port_MsgMan*> wereActive;
     try {
         forEachRegisteredManager([&wereActive](Port_MsgMan* manager) {
@@ -86,9 +90,12 @@ MsgMan::MsgMan(const DiagnosticLevel& level) : msgStream(nullptr), diagnosticLev
 }
 
 MsgMan::~MsgMan() {
+    // Unregistering and waking the others are one step as delivery sees it. The list taken
+    // below lives in storage the dispatcher reserved when managers registered, so it needs no
+    // memory. A destructor must not throw: a manager whose activate throws is passed over, and
+    // the others are activated all the same.
+    const Port_MsgDispatcher::ListLock lock;
     Port_MsgDispatcher::removeMsgMan(&msgStream);
-    // A destructor must not throw: a manager whose activate throws is passed over, and the
-    // others are activated all the same.
     try {
         forEachRegisteredManager([](Port_MsgMan* manager) {
             try {
@@ -97,7 +104,7 @@ MsgMan::~MsgMan() {
             }
         });
     } catch (...) {
-        // Taking the list failed (out of memory): the others stay as they are.
+        // Taking the list failed (out of memory, with another list alive): the others stay.
     }
 }
 

@@ -18,11 +18,15 @@ namespace Tesu {
 // Construction adds std::cerr to its message stream with the switches of the diagnostic
 // level, calls deactivate() on every manager already registered, then registers its message
 // stream; destruction unregisters it and calls activate() on every manager still registered.
+// Each of these walks and its registration or unregistration is done under the dispatcher's
+// lock (Port_MsgDispatcher::ListLock), so it is one step for messages issued on other threads
+// (none falls between two MsgMans), and MsgMans made and destroyed on several threads at once
+// act as if one after the other. deactivate() and activate() are called under that lock.
 // If construction fails (an exception from the layer or from a manager's deactivate), the
 // exception passes to the caller, nothing is registered, and the managers that were active
 // before it deactivated them are activated again (one silenced by an older MsgMan stays so).
-// Destruction throws nothing: should a manager's activate throw, the exception is dropped and
-// the remaining managers are activated all the same.
+// Destruction throws nothing and needs no memory: should a manager's activate throw, the
+// exception is dropped and the remaining managers are activated all the same.
 // The level governs std::cerr only; a stream added later gets the message stream's defaults
 // (every type on). The object belongs to whoever made it; it is neither copied nor moved.
 class TESU_API MsgMan {

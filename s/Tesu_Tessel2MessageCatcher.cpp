@@ -2,6 +2,8 @@
 
 #include "Tesu_Jni.h"
 
+#include <cstring>
+
 #include "Port_Init.h"
 #include "Port_Msg.h"
 #include "Port_String.h"
@@ -17,6 +19,8 @@ const char* const kSource = "../s/Tesu_Tessel2MessageCatcher";
 const char* const kRevision = "$Revision: 1.10 $";
 
 // Borrows the Java string's modified UTF-8 bytes, hands them to `use`, and gives them back.
+// Info, warning and error texts are issued as the borrowed bytes themselves (verbatim, as the
+// status, warning and error forms issue a string), so that a long text is not copied again.
 // The release is the last step on every path, also when `use` throws: the exception is
 // stopped here, because nothing may unwind into the Java VM's frames. Nothing is borrowed or
 // released for a null string, and nothing is released when borrowing fails (the JVM then has
@@ -33,8 +37,9 @@ void withJavaText(JNIEnv* env, jstring text, Use use) noexcept {
     try {
         use(bytes);
     } catch (...) {
-        // The text is dropped. A Java exception would make a failed log line abort the Java
-        // caller's work, which these fire-and-forget methods must not do.
+        // Every manager has had the text; the failure of one stays here. A Java exception
+        // would make a failed log line abort the Java caller's work, which these
+        // fire-and-forget methods must not do.
     }
     env->ReleaseStringUTFChars(text, bytes);
 }
@@ -49,7 +54,7 @@ Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputInfoMessageN(JNIEnv
                                                                           jstring text) {
     withJavaText(env, text, [](const char* bytes) {
         Port_MsgManData::createObject(kApplication, kSource, __LINE__, kRevision)
-            .issueStatus(Port::StringBase<char>(bytes));
+            .issue(PORT_MSG_STATUS, bytes, std::strlen(bytes));
     });
 }
 
@@ -59,7 +64,7 @@ Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputWarningMessageN(JNI
                                                                              jstring text) {
     withJavaText(env, text, [](const char* bytes) {
         Port_MsgManData::createObject(kApplication, kSource, __LINE__, kRevision)
-            .issueWarning(Port::StringBase<char>(bytes));
+            .issue(PORT_MSG_WARNING, bytes, std::strlen(bytes));
     });
 }
 
@@ -69,7 +74,7 @@ Java_com_quarnel_tesutil_tessel2_Tessel2MessageCatcher_outputErrorMessageN(JNIEn
                                                                            jstring text) {
     withJavaText(env, text, [](const char* bytes) {
         Port_MsgManData::createObject(kApplication, kSource, __LINE__, kRevision)
-            .issueError(Port::StringBase<char>(bytes));
+            .issue(PORT_MSG_ERROR, bytes, std::strlen(bytes));
     });
 }
 

@@ -10,9 +10,13 @@
 // the JNI, the message system or the logger. When GetStringUTFChars returns null (the JVM then
 // has an OutOfMemoryError pending) the method returns at once, releases nothing, and leaves
 // that exception for the Java caller. No C++ exception crosses into the Java VM: one thrown by
-// the message system or the logger is caught after the issue attempt, the text is dropped, the
-// bytes are still released, and no Java exception is raised (a failed log line must not abort
-// the Java caller's work).
+// the message system (after every manager has had the text) or by the logger is caught after
+// the issue, the bytes are still released, and no Java exception is raised (a failed log line
+// must not abort the Java caller's work).
+//
+// Memory: info, warning and error texts are issued as the borrowed bytes, so the only copy of
+// a text is the one the JVM makes for GetStringUTFChars (the message streams write a long text
+// without copying it); a debug text is copied into the string that the logger takes.
 //
 // Each call runs on the calling Java thread; the bridge keeps no state.
 #ifndef TESU_TESSEL2MESSAGECATCHER_H

@@ -25,6 +25,8 @@
 #include "Tesu_DebugMessenger.h"
 #include "Tesu_MsgMan.h"
 
+#include "TestPlatform.h"
+
 // A host's own operator new, which may ask the registry for a logger or fail. ThreadSanitizer's
 // runtime defines operator new itself; a Windows DLL keeps the runtime's.
 #if defined(__has_feature)
@@ -36,7 +38,9 @@
 #define TESU_TEST_REPLACES_NEW 1
 thread_local const char* traceName = nullptr;    // a name the allocator asks the registry for
 thread_local long failAt = -1, allocations = 0;  // the allocation, counted from 0, that fails
+thread_local std::size_t largest = 0;            // the largest size asked for
 static void* Allocate(std::size_t size) {
+    largest = std::max(largest, size);
     if (const char* name = std::exchange(traceName, nullptr)) {
         Tesu::DebugMessengerFactory::GetLogger(name);
         traceName = name;
@@ -53,6 +57,8 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept {
     std::free(block);
 }
+#else
+thread_local long failAt = -1, allocations = 0;  // unused: the library's operator new is its own
 #endif
 
 namespace {
@@ -66,16 +72,18 @@ void Issue(int type, const std::string& text) {
         .issue(type, text.data(), text.size());
 }
 
-// Logs writes ("a:x") and activations ("a+", "a-"); failing 1/2/3 throws in
-// deactivate/activate/write.
+// Logs writes ("a:x") and activations ("a+", "a-"); failing 1/2/3 throws in deactivate/activate/
+// write; 4 is slow to activate and deactivate (MsgMans made on several threads overlap).
 struct Recording : Port_MsgMan {
     Recording(std::string name, Log& log, int failing = 0)
         : name(std::move(name)), log(log), failing(failing) {}
     bool activate() override {
+        failing == 4 ? std::this_thread::sleep_for(std::chrono::microseconds(50)) : void();
         log.push_back(name + "+");
         return failing == 2 ? throw std::runtime_error("a") : Port_MsgMan::activate();
     }
     bool deactivate() override {
+        failing == 4 ? std::this_thread::sleep_for(std::chrono::microseconds(50)) : void();
         log.push_back(name + "-");
         return failing == 1 ? throw std::runtime_error("d") : Port_MsgMan::deactivate();
     }
@@ -110,8 +118,8 @@ TEST(PortMsg, EachTypeItsTextAndOneFinalLineFeed) {
                   std::string("WARNING:tesutil - a\0b\n", 22) + "ERROR: - x\n");
     for (std::size_t length : {1023u, 1024u, 100000u}) {  // around the formatting buffer's size
         c.clear();
-        s.issueStatus("%s", std::string(length, 'x').c_str());
-        EXPECT_EQ(c.text(), std::string(length, 'x') + "\n") << length;
+        s.issueError("%s", std::string(length, 'x').c_str());
+        EXPECT_EQ(c.text(), "ERROR:tesutil - " + std::string(length, 'x') + "\n") << length;
     }
 }
 
@@ -122,9 +130,8 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
     m.addMsgStream(second);
     ASSERT_TRUE(Port_MsgDispatcher::addMsgMan(&m));
     m.disableMsgType(first, PORT_MSG_STATUS);
-    for (int type : {0, 1000, 2000}) {  // 1000 and 2000 are not the bits 40 and 16
+    for (int type : {0, 1000, 2000})  // 1000 and 2000 are not the bits 40 and 16
         m.disableMsgType(second, type);
-    }
     m.addMsgStream(second);  // again: keeps its switches, writes once
     m.enableMsgType(second, 1000);
     EXPECT_TRUE(!m.isMsgTypeEnabled(first, PORT_MSG_STATUS) &&
@@ -138,25 +145,82 @@ TEST(PortMsg, SwitchesPerStreamAndType) {
               "ERROR:tesutil - 0\n16\n40\n63\n64\n1000\n2000\nWARNING:tesutil - after\n");
 }
 
-TEST(PortMsg, MessagesIssuedDuringAWrite) {
-    struct Issuing : std::stringbuf {  // issues a message while the first text is written to it
-        bool issued = false;
-        std::streamsize xsputn(const char* s, std::streamsize n) override {
-            if (!std::exchange(issued, true))
-                Issue(PORT_MSG_ERROR, "inner");
-            return std::stringbuf::xsputn(s, n);
-        }
-    } buffer;
-    std::ostream out(&buffer);
-    {
-        Tesu::MsgMan m(Tesu::MsgMan::DIAG_SILENT);
-        m.addMsgStream(out);
-        Issue(PORT_MSG_WARNING, "outer");
-        m.removeMsgStream(out);
-        Issue(PORT_MSG_ERROR, "after");
+// Keeps what `out` writes, failing its next `fail` writes; with an `owner`, its first write issues
+// a message and its second leaves the owner's set.
+struct Sink : std::stringbuf {
+    explicit Sink(int fail = 0) : fail(fail) {}
+    std::ostream out{this};
+    int fail, writes = 0;
+    Tesu::MsgMan* owner = nullptr;
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (owner != nullptr)
+            ++writes == 1 ? Issue(PORT_MSG_ERROR, "inner") : owner->removeMsgStream(out);
+        return fail-- > 0 ? 0 : std::stringbuf::xsputn(s, n);
     }
-    EXPECT_EQ(buffer.str(), "ERROR:tesutil - inner\nWARNING:tesutil - outer\n");
+};
+
+// A write may issue a message, written at once, and remove its own stream: the next misses nothing.
+TEST(PortMsg, MessagesIssuedAndStreamsRemovedDuringAWrite) {
+    Sink buffer;
+    std::ostringstream next;
+    Tesu::MsgMan m(Tesu::MsgMan::DIAG_SILENT);
+    buffer.owner = &m;
+    m.addMsgStream(buffer.out);
+    m.addMsgStream(next);
+    Issue(PORT_MSG_WARNING, "outer");
+    Issue(PORT_MSG_ERROR, "after");
+    EXPECT_EQ(buffer.str() + next.str(),
+              "ERROR:tesutil - inner\nWARNING:tesutil - outer\nERROR:tesutil - inner\nWARNING:"
+              "tesutil - outer\nERROR:tesutil - after\n");
 }
+
+#if !defined(_WIN32)
+// A failed write (std::cerr's too, on a full device) loses that message alone and leaves the stream
+// good; one that throws stops no other, the first exception passes on; std::cout's text first.
+TEST(PortMsg, FailuresStayWithTheirWriteAndMessage) {
+    Sink raising, failing(1), good;
+    Log log, thrown;
+    Recording thrower("thrower", log, 3);
+    Port_MsgStream s("faults");
+    s.addMsgStream(std::cerr);
+    for (Sink* sink : {&raising, &failing, &good})
+        s.addMsgStream(sink->out);
+    Port_MsgDispatcher::addMsgMan(&s);
+    Port_MsgDispatcher::addMsgMan(&thrower);
+    std::FILE* const full = std::fopen("/dev/full", "w");
+    int pipe[2], saved = ::dup(2), savedOut = ::dup(1);
+    ASSERT_TRUE(saved >= 0 && savedOut >= 0 && full != nullptr && ::pipe(pipe) == 0);
+    ::dup2(pipe[1], 1);
+    std::cout << "out:";
+    for (std::ostream* out : {&std::cerr, &raising.out})
+        out->exceptions(std::ios::badbit);
+    for (const char* text : {"one", "two", "three"}) {
+        ::dup2(text[0] == 'o' ? fileno(full) : pipe[1], 2);
+        failing.out.setstate(std::ios::failbit);  // as a failed write of its owner's would
+        try {
+            Issue(PORT_MSG_STATUS, text);
+        } catch (const std::exception& e) {
+            thrown.push_back(e.what());
+        }
+        EXPECT_TRUE(std::cerr.good() && failing.out.good() && raising.out.good()) << text;
+        std::cerr.clear();  // for the tests after this one, should it fail
+        thrower.failing = 0;
+        raising.fail = text[0] == 'o';  // fails at "two"
+    }
+    std::cerr.exceptions(std::ios::goodbit);
+    ::dup2(saved, 2);
+    ::dup2(savedOut, 1);
+    char text[32] = {};
+    EXPECT_GT(::read(pipe[0], text, sizeof text - 1), 0);
+    for (int fd : {saved, savedOut, pipe[0], pipe[1]})
+        ::close(fd);
+    std::fclose(full);
+    EXPECT_EQ(log, (Log{"thrower:one", "thrower:two", "thrower:three"}));
+    EXPECT_TRUE(thrown.size() == 2 && thrown[0] != "w" && thrown[1] != "w");
+    EXPECT_EQ(good.str() + failing.str() + raising.str() + text,
+              "one\ntwo\nthree\ntwo\nthree\none\nthree\nout:two\nthree\n");
+}
+#endif
 
 TEST(PortMsg, RegistrationAndActivation) {
     Log log;
@@ -171,9 +235,7 @@ TEST(PortMsg, RegistrationAndActivation) {
     EXPECT_TRUE(Port_MsgDispatcher::removeMsgMan(&a));
     EXPECT_FALSE(Port_MsgDispatcher::removeMsgMan(&a) || Port_MsgDispatcher::removeMsgMan(nullptr));
     EXPECT_TRUE(Port_MsgDispatcher::addMsgMan(&a));
-    EXPECT_FALSE(b.activate());
-    EXPECT_TRUE(b.deactivate());
-    EXPECT_FALSE(b.deactivate());
+    EXPECT_TRUE(!b.activate() && b.deactivate() && !b.deactivate());
     Issue(7, "two");
     EXPECT_TRUE(b.activate());
     Port_MsgDispatcher::addMsgMan(&*std::make_unique<Recording>("f", log));  // unregisters itself
@@ -203,31 +265,83 @@ TEST(MsgMan, LevelsSwitchStandardErrorOnly) {
     }
 }
 
-// A MsgMan silences the managers before it while it lives; one that throws fails its construction.
+// A MsgMan silences the managers before it while it lives, and wakes them with no memory to
+// spare, however many registered since; one that throws fails its construction.
 TEST(MsgMan, SilencesTheOthersWhileItLives) {
     Log log;
+    log.reserve(16);  // logging (short texts) allocates nothing
     Recording y("y", log, 2), a("a", log), x("x", log, 1);
     Port_MsgDispatcher::addMsgMan(&y);
     Port_MsgDispatcher::addMsgMan(&a);
     std::ostringstream older, newer;
     Tesu::MsgMan m1(Tesu::MsgMan::DIAG_SILENT);
     m1.addMsgStream(older);
+    std::vector<std::unique_ptr<Port_MsgStream>> later(100);  // a list longer than any before
     {
         Tesu::MsgMan m2(Tesu::MsgMan::DIAG_SILENT);
         m2.addMsgStream(newer);
         Issue(0, "newest only");
+        for (auto& manager : later)
+            Port_MsgDispatcher::addMsgMan((manager = std::make_unique<Port_MsgStream>("")).get());
+        failAt = allocations = 0;  // the next allocation fails (where operator new is ours)
     }
+    failAt = -1;
     Issue(0, "older");
     Port_MsgDispatcher::addMsgMan(&x);
     EXPECT_THROW(Tesu::MsgMan{}, std::runtime_error);
-    EXPECT_EQ(Port_MsgDispatcher::getAllMsgMans().size(), 4u);
+    EXPECT_EQ(Port_MsgDispatcher::getAllMsgMans().size(), 104u);
     Issue(7, "still heard");
     EXPECT_EQ(older.str() + newer.str(),
               "ERROR:tesutil - older\nstill heard\nERROR:tesutil - newest only\n");
-    m1.removeMsgStream(older);
     EXPECT_EQ(log, (Log{"y-", "a-", "y-", "a-", "y+", "a+", "a:older", "y-", "a-", "x-", "a+", "x+",
                         "a:still heard", "x:still heard"}));
 }
+
+// Two threads issue while (0) two threads make and destroy MsgMans, (1) one does, (2) one replaces
+// one (new before old goes), all over a long-lived one, or (3) two do so alone. No crash, and each
+// message written once; with two makers at least once over the long-lived one (a destruction
+// wakes all), at most once without it (a MsgMan silences all before it).
+class MsgManThreads : public ::testing::TestWithParam<int> {};
+
+TEST_P(MsgManThreads, EveryMessageWrittenOnceWhileMsgMansComeAndGo) {
+    std::stringbuf written;  // written under the dispatcher's lock only
+    std::streambuf* const saved = std::cerr.rdbuf(&written);
+    Log unused;
+    Recording slow("slow", unused, 4);
+    Port_MsgDispatcher::addMsgMan(&slow);
+    const int makers = GetParam() % 3 == 0 ? 2 : 1;
+    std::atomic<int> making{makers};
+    std::unique_ptr<Tesu::MsgMan> current(GetParam() == 3 ? nullptr : new Tesu::MsgMan);
+    int issued[2] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < makers + 2; ++t) {  // issuers 0 and 1, then makers
+        threads.emplace_back([&, t] {
+            for (int i = 0; t < 2 ? making > 0 : i < 300; ++i) {
+                std::unique_ptr<Tesu::MsgMan> made(t < 2 ? nullptr : new Tesu::MsgMan);
+                if (t < 2)
+                    Issue(PORT_MSG_STATUS, std::to_string(2 * issued[t]++ + t));
+                std::this_thread::yield();
+                if (GetParam() == 2 && made)
+                    current.swap(made);
+            }
+            making -= t >= 2;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::cerr.rdbuf(saved);
+    std::vector<long> times(2 * std::max(issued[0], issued[1]));  // by id, 2 n + thread
+    std::istringstream lines(written.str());
+    for (std::string line; std::getline(lines, line);)
+        ++times.at(std::stoul(line));
+    const long never = static_cast<long>(times.size()) - issued[0] - issued[1];  // ids not issued
+    const long lost = std::count(times.begin(), times.end(), 0) - never;
+    const long repeated = std::count_if(times.begin(), times.end(), [](long n) { return n > 1; });
+    EXPECT_EQ(GetParam() == 3 ? 0 : lost, 0);      // (3) loses those issued while none lives
+    EXPECT_EQ(GetParam() == 0 ? 0 : repeated, 0);  // (0) repeats those a destruction woke all for
+}
+
+INSTANTIATE_TEST_SUITE_P(HandOvers, MsgManThreads, ::testing::Range(0, 4));
 
 Log Recorded() {
     Log lines;
@@ -372,6 +486,20 @@ TEST_F(JniBridge, ThreadsAtOnceKeepEveryLineWhole) {
     EXPECT_EQ(allocations, 0);  // finding a logger already made makes nothing
 #endif
 }
+
+#ifdef TESU_TEST_REPLACES_NEW
+// A long info, warning or error text reaches the streams without a copy made on the way.
+TEST_F(JniBridge, ALongTextIsNotCopied) {
+    Sink discard(1 << 30);                      // keeps nothing
+    Tesu::MsgMan m(Tesu::MsgMan::DIAG_SILENT);  // and silences the fixture's managers, which copy
+    m.addMsgStream(discard.out);
+    fake.bytes.assign(1 << 20, 'x');
+    largest = 0;
+    for (int method = 0; method < 3; ++method)
+        kMethods[method](&fake.env, nullptr, &javaString);
+    EXPECT_LT(largest, fake.bytes.size());
+}
+#endif
 
 long Count(const std::string& name) {
     const std::unique_ptr<std::vector<Port::StringBase<char>>> names(

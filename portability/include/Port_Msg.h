@@ -5,7 +5,8 @@
 // A message is issued on a source made for the call; the dispatcher hands it to every
 // registered manager in order of registration, under one lock, so messages issued on several
 // threads never interleave. A manager that is deactivated drops what it receives until it is
-// activated again.
+// activated again. A manager or output stream that fails or throws stops no other one: each
+// has the message, then the first exception passes to the issuer.
 #ifndef PORT_MSG_H
 #define PORT_MSG_H
 
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Port_Export.h"
@@ -101,7 +103,7 @@ class PORT_API Port_MsgMan {
     virtual bool deactivate();
     bool isActive() const { return active_.load(std::memory_order_acquire); }
 
-    // Called by the dispatcher: hands the message to write() when active, else drops it.
+    // Hands the message to write() when active, else drops it; under the dispatcher's lock.
     void receive(const Port_Msg& message);
 
   protected:
@@ -109,6 +111,7 @@ class PORT_API Port_MsgMan {
     virtual void write(const Port_Msg& message) = 0;
 
   private:
+    friend class Port_MsgDispatcher;
     std::atomic<bool> active_{true};
 };
 
@@ -140,17 +143,40 @@ class PORT_API Port_MsgManListIterator {
 };
 
 // A snapshot of the registered managers, in order of registration.
+//
+// The one that getAllMsgMans() returns lives in storage that the dispatcher keeps for it,
+// grown as managers register, and takes back when the snapshot is destroyed: so taking one
+// allocates nothing while no other such snapshot is alive (a destructor that walks the list
+// cannot fail for want of memory). A copy has storage of its own; a move takes it along.
 class PORT_API Port_MsgManList {
   public:
     Port_MsgManList() = default;
     explicit Port_MsgManList(std::vector<Port_MsgMan*> managers) : managers_(std::move(managers)) {}
+    Port_MsgManList(const Port_MsgManList& other) : managers_(other.managers_) {}
+    Port_MsgManList(Port_MsgManList&& other) noexcept
+        : managers_(std::move(other.managers_)), reserved_(other.reserved_) {
+        other.reserved_ = false;
+    }
+    Port_MsgManList& operator=(const Port_MsgManList& other) {
+        managers_ = other.managers_;
+        return *this;
+    }
+    Port_MsgManList& operator=(Port_MsgManList&& other) noexcept {
+        managers_.swap(other.managers_);
+        std::swap(reserved_, other.reserved_);
+        return *this;
+    }
+    ~Port_MsgManList();
+
     Port_MsgManListIterator begin() { return Port_MsgManListIterator(this, 0); }
     Port_MsgManListIterator end() { return Port_MsgManListIterator(this, managers_.size()); }
     std::size_t size() const { return managers_.size(); }
     Port_MsgMan*& operator[](std::size_t index) { return managers_[index]; }
 
   private:
+    friend class Port_MsgDispatcher;
     std::vector<Port_MsgMan*> managers_;
+    bool reserved_ = false;  // managers_ is the dispatcher's kept storage
 };
 
 inline Port_MsgMan*& Port_MsgManListIterator::operator*() const {
@@ -160,29 +186,56 @@ inline Port_MsgMan*& Port_MsgManListIterator::operator*() const {
 // The process-wide dispatcher. All operations are safe from any thread.
 class PORT_API Port_MsgDispatcher {
   public:
+    // Holds the dispatcher's lock while it lives: meanwhile no other thread has a message
+    // delivered or a manager registered or unregistered, while this thread may call every
+    // operation of the message system (the lock is recursive). So a walk over getAllMsgMans()
+    // and a registration, or an unregistration and a walk, are one step as delivery sees it,
+    // and the managers of the list stay registered, and so alive, until the walk ends (owners
+    // unregister a manager before destroying it). Whatever the holder calls on the managers
+    // (activate, deactivate) runs under the lock, as write() does.
+    class PORT_API ListLock {
+      public:
+        ListLock();
+        ~ListLock();
+        ListLock(const ListLock&) = delete;
+        ListLock& operator=(const ListLock&) = delete;
+    };
+
     // Registers `manager` at the end of the list. False when it is null or already there.
+    // Throws std::bad_alloc, registering nothing, when the list cannot grow.
     static bool addMsgMan(Port_MsgMan* manager);
     // Unregisters `manager`. False when it was not registered. Once this returns, the
     // dispatcher no longer delivers to it.
     static bool removeMsgMan(Port_MsgMan* manager);
     // A snapshot of the registered managers, in order of registration.
     static Port_MsgManList getAllMsgMans();
-    // Delivers `message` to every registered manager, in order, under the dispatcher's lock.
-    // A manager may issue messages from within its write (they are delivered at once, in the
-    // same way); it must not register or unregister managers there.
+    // Delivers `message` to every active registered manager, in order, under the
+    // dispatcher's lock. A manager may issue messages from within its write (they are
+    // delivered at once, in the same way); it must not register or unregister managers there.
+    // An exception from a manager stops no other one: once each has had the message, the first
+    // exception passes to the caller.
     static void dispatch(const Port_Msg& message);
 };
 
 // A manager that writes messages to a set of output streams, with a switch per stream and
 // message type. A newly added stream has every type switched on.
 //
-// Text written, in one write per message and stream, then flushed:
+// Text written, then flushed:
 //   error    "ERROR:<application> - <text>"
 //   warning  "WARNING:<application> - <text>"
 //   fatal    "FATAL:<application> - <text>"
 //   others   "<text>"
 // followed by a line feed when the text does not already end in one, so that every message is
-// whole lines.
+// whole lines. A message of at most 64 KiB goes to a stream in one write; a longer one in
+// pieces straight from the message (prefix, text, line feed), so that it is never copied.
+// std::cerr, while it is the standard stream synchronised with stdio, has each message in one
+// system call on the descriptor of stderr, whatever its length (see the layer's README).
+//
+// A std::ostream's error state is cleared before and after each write, so a failed write loses
+// that message alone (a Port::Stream keeps its own rule: after a failed write it refuses more). A
+// stream that fails or throws stops no other one: every stream has the message, then the first
+// exception passes on. A stream may remove itself (or another) from within its write; the streams
+// after it still have the message.
 //
 // The streams are the caller's: the message stream never closes them, and a caller removes a
 // stream before destroying it.

@@ -4,10 +4,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#if __has_include(<stdio_ext.h>)
+#include <stdio_ext.h>
+#define PORT_HAVE_FPENDING 1
+#endif
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -322,6 +328,60 @@ bool libraryFile(std::string& path) {
     }
     path.assign(info.dli_fname);
     return true;
+}
+
+DirectWrite writeStandardError(const Piece* pieces, std::size_t count) {
+#if defined(PORT_HAVE_FPENDING)
+    constexpr std::size_t kMaxPieces = 8;
+    if (count > kMaxPieces) {
+        return DirectWrite::NOT_TAKEN;
+    }
+    iovec vector[kMaxPieces];
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pieces[i].size != 0) {
+            vector[used].iov_base = const_cast<char*>(pieces[i].data);
+            vector[used].iov_len = pieces[i].size;
+            ++used;
+        }
+    }
+    ::flockfile(stderr);
+    if (::__fpending(stderr) != 0) {
+        ::funlockfile(stderr);
+        return DirectWrite::NOT_TAKEN;
+    }
+    DirectWrite result = DirectWrite::WRITTEN;
+    const int fd = ::fileno_unlocked(stderr);  // 2, unless stderr was pointed elsewhere
+    iovec* next = vector;
+    while (used > 0) {
+        // A single piece takes write(2), which the kernel serves faster than writev(2).
+        ssize_t written = used == 1 ? ::write(fd, next->iov_base, next->iov_len)
+                                    : ::writev(fd, next, static_cast<int>(used));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            result = DirectWrite::FAILED;
+            break;
+        }
+        // Past the pieces written whole, into the one written in part.
+        while (used > 0 && static_cast<std::size_t>(written) >= next->iov_len) {
+            written -= static_cast<ssize_t>(next->iov_len);
+            ++next;
+            --used;
+        }
+        if (used > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + written;
+            next->iov_len -= static_cast<std::size_t>(written);
+        }
+    }
+    ::funlockfile(stderr);
+    return result;
+#else
+    (void)pieces;
+    (void)count;
+    return DirectWrite::NOT_TAKEN;
+#endif
 }
 
 }  // namespace os

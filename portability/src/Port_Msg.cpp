@@ -10,20 +10,47 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBCXX__)
+#include <ext/stdio_sync_filebuf.h>
+#endif
+
 #include "Port_File.h"
 #include "Port_MsgSystem.h"
+#include "Port_OS.h"
 
 namespace {
+
+// std::cerr's own buffer when it hands every write straight to the C library's stderr (the
+// standard streams synchronised with stdio); null where that cannot be told. Read when the
+// message system is set up, before a host could point std::cerr elsewhere.
+std::streambuf* stdioStandardErrorBuffer() {
+    const std::ios_base::Init streams;  // std::cerr exists from here on
+#if defined(__GLIBCXX__)
+    auto* synced = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char>*>(std::cerr.rdbuf());
+    if (synced != nullptr && synced->file() == stderr) {
+        return synced;
+    }
+#endif
+    return nullptr;
+}
 
 struct DispatcherState {
     std::recursive_mutex mutex;
     std::vector<Port_MsgMan*> managers;
+    // The storage of the snapshot that getAllMsgMans() hands out, kept at least as large as
+    // the list; `lent` while a snapshot holds it.
+    std::vector<Port_MsgMan*> kept;
+    bool lent = false;
+    std::streambuf* const standardErrorBuffer = stdioStandardErrorBuffer();
 };
 
 DispatcherState& dispatcherState() {
@@ -81,6 +108,9 @@ void release() {
     // Message streams flush after every message, so nothing is left to write out.
     state.managers.clear();
     state.managers.shrink_to_fit();
+    if (!state.lent) {
+        std::vector<Port_MsgMan*>().swap(state.kept);
+    }
 }
 
 }  // namespace PortMsgSystem
@@ -151,12 +181,38 @@ void Port_MsgMan::receive(const Port_Msg& message) {
     if (!isActive()) {
         return;
     }
-    // Already held when called by the dispatcher; taken here for direct callers.
     Lock lock(dispatcherState().mutex);
     write(message);
 }
 
+// --- Port_MsgManList ---------------------------------------------------------------------
+
+Port_MsgManList::~Port_MsgManList() {
+    if (!reserved_) {
+        return;
+    }
+    DispatcherState& state = dispatcherState();
+    Lock lock(state.mutex);
+    managers_.clear();
+    state.kept.swap(managers_);
+    state.lent = false;
+    try {
+        // Managers registered while this snapshot held the storage.
+        state.kept.reserve(state.managers.size());
+    } catch (...) {
+        // The next snapshot allocates instead.
+    }
+}
+
 // --- Port_MsgDispatcher ------------------------------------------------------------------
+
+Port_MsgDispatcher::ListLock::ListLock() {
+    dispatcherState().mutex.lock();
+}
+
+Port_MsgDispatcher::ListLock::~ListLock() {
+    dispatcherState().mutex.unlock();
+}
 
 bool Port_MsgDispatcher::addMsgMan(Port_MsgMan* manager) {
     if (manager == nullptr) {
@@ -168,6 +224,10 @@ bool Port_MsgDispatcher::addMsgMan(Port_MsgMan* manager) {
         if (registered == manager) {
             return false;
         }
+    }
+    // The snapshot's storage grows with the list, so that taking one later needs no memory.
+    if (!state.lent) {
+        state.kept.reserve(state.managers.size() + 1);
     }
     state.managers.push_back(manager);
     return true;
@@ -191,16 +251,38 @@ bool Port_MsgDispatcher::removeMsgMan(Port_MsgMan* manager) {
 Port_MsgManList Port_MsgDispatcher::getAllMsgMans() {
     DispatcherState& state = dispatcherState();
     Lock lock(state.mutex);
-    return Port_MsgManList(state.managers);
+    if (state.lent) {
+        return Port_MsgManList(state.managers);
+    }
+    Port_MsgManList list;
+    state.kept.assign(state.managers.begin(), state.managers.end());
+    list.managers_.swap(state.kept);
+    list.reserved_ = true;
+    state.lent = true;
+    return list;
 }
 
 void Port_MsgDispatcher::dispatch(const Port_Msg& message) {
     DispatcherState& state = dispatcherState();
     Lock lock(state.mutex);
+    std::exception_ptr first;
     // By index, re-reading the size: the list must not change during a delivery, but if a
     // manager breaks that rule nothing is read out of bounds.
     for (std::size_t i = 0; i < state.managers.size(); ++i) {
-        state.managers[i]->receive(message);
+        Port_MsgMan* manager = state.managers[i];
+        if (!manager->isActive()) {
+            continue;
+        }
+        try {
+            manager->write(message);
+        } catch (...) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+    }
+    if (first) {
+        std::rethrow_exception(first);
     }
 }
 
@@ -248,35 +330,112 @@ struct Target {
     }
 };
 
-// The text is rebuilt for every message in a buffer that keeps its capacity; a buffer grown
-// past this size by an unusually long message is given back afterwards.
-constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
+// A message at most this long is built whole, in a buffer that keeps its capacity, and written
+// in one write; a longer one is written in pieces straight from the message, never copied.
+constexpr std::size_t kComposedLimit = 64 * 1024;
 
-void composeText(const Port_Msg& message, std::string& text) {
-    text.clear();
-    const char* prefix = nullptr;
-    switch (message.type) {
-        case PORT_MSG_ERROR:
-            prefix = "ERROR:";
-            break;
-        case PORT_MSG_WARNING:
-            prefix = "WARNING:";
-            break;
-        case PORT_MSG_FATAL:
-            prefix = "FATAL:";
-            break;
-        default:
-            break;
+// The text written for a message, as the pieces it is made of: the prefix of its type, the
+// application and " - " (errors, warnings, fatal errors), the text, and a line feed when the
+// text does not end in one.
+class Text {
+  public:
+    Text(const Port_Msg& message, std::string& buffer) : buffer_(buffer) {
+        const char* prefix = message.type == PORT_MSG_ERROR     ? "ERROR:"
+                             : message.type == PORT_MSG_WARNING ? "WARNING:"
+                             : message.type == PORT_MSG_FATAL   ? "FATAL:"
+                                                                : nullptr;
+        if (prefix != nullptr) {
+            add(prefix, std::strlen(prefix));
+            add(message.application, std::strlen(message.application));
+            add(" - ", 3);
+        }
+        add(message.text, message.length);
+        if (message.length == 0 || message.text[message.length - 1] != '\n') {
+            add("\n", 1);
+        }
     }
-    if (prefix != nullptr) {
-        text.append(prefix);
-        text.append(message.application);
-        text.append(" - ");
+
+    const Port::os::Piece* pieces() const { return pieces_; }
+    std::size_t count() const { return count_; }
+
+    // The whole text as one piece, for one write: the message's own text when it needs
+    // nothing added, else built in the buffer (once per message); false for a long message.
+    bool whole(Port::os::Piece& piece) {
+        if (count_ > 1 && size_ <= kComposedLimit && !built_) {
+            buffer_.clear();
+            for (std::size_t i = 0; i < count_; ++i) {
+                buffer_.append(pieces_[i].data, pieces_[i].size);
+            }
+            built_ = true;
+        }
+        piece = count_ == 1 ? pieces_[0] : Port::os::Piece{buffer_.data(), size_};
+        return count_ == 1 || built_;
     }
-    text.append(message.text, message.length);
-    if (message.length == 0 || message.text[message.length - 1] != '\n') {
-        text.push_back('\n');
+
+  private:
+    void add(const char* data, std::size_t length) {
+        pieces_[count_++] = Port::os::Piece{data, length};
+        size_ += length;
     }
+
+    Port::os::Piece pieces_[5];
+    std::size_t count_ = 0;
+    std::size_t size_ = 0;
+    std::string& buffer_;
+    bool built_ = false;
+};
+
+// A write of a message stream under way: the index of the next output stream to write to.
+struct Cursor {
+    std::size_t next;
+    Cursor* outer;  // the write that this one is nested in, if any
+};
+
+void writeTo(std::ostream& out, Text& text, std::streambuf* standardErrorBuffer) {
+    if (!out.good() && out.rdbuf() != nullptr) {
+        out.clear();  // an earlier failure of the stream does not cost this message
+    }
+    Port::os::Piece one;
+    const bool whole = text.whole(one);
+#if !defined(_WIN32)
+    if (&out == &std::cerr && standardErrorBuffer != nullptr &&
+        out.rdbuf() == standardErrorBuffer) {
+        // std::cerr hands its writes to the C library's stderr at once: the same bytes go to
+        // descriptor 2 in one system call, after the tied stream is flushed, as out.write does.
+        if (std::ostream* tied = out.tie()) {
+            tied->flush();
+        }
+        switch (whole ? Port::os::writeStandardError(&one, 1)
+                      : Port::os::writeStandardError(text.pieces(), text.count())) {
+            case Port::os::DirectWrite::WRITTEN:
+                return;
+            case Port::os::DirectWrite::FAILED:
+                out.setstate(std::ios_base::badbit);  // throws when the stream asks for it
+                return;
+            case Port::os::DirectWrite::NOT_TAKEN:
+                break;  // stderr holds bytes of its own: after them, through the stream
+        }
+    }
+#else
+    (void)standardErrorBuffer;
+#endif
+    for (std::size_t i = 0; i < (whole ? 1 : text.count()); ++i) {
+        const Port::os::Piece& piece = whole ? one : text.pieces()[i];
+        out.write(piece.data, static_cast<std::streamsize>(piece.size));
+    }
+    if ((out.flags() & std::ios_base::unitbuf) == 0) {
+        out.flush();  // a unitbuf stream (std::cerr) has flushed within the write
+    }
+}
+
+void writeTo(Port::Stream& out, Text& text) {
+    Port::os::Piece one;
+    const bool whole = text.whole(one);
+    for (std::size_t i = 0; i < (whole ? 1 : text.count()); ++i) {
+        const Port::os::Piece& piece = whole ? one : text.pieces()[i];
+        out.write(piece.data, piece.size);
+    }
+    out.flush();
 }
 
 }  // namespace
@@ -285,7 +444,8 @@ struct Port_MsgStream::Impl {
     Port::StringBase<char> name;
     std::vector<Target> targets;
     std::string buffer;
-    bool writing = false;  // a write of this stream is under way on the lock's owner
+    bool writing = false;       // a write of this stream is under way on the lock's owner
+    Cursor* cursors = nullptr;  // the writes under way, innermost first
 
     Target* find(const std::ostream* ostream, const Port::Stream* stream) {
         for (Target& target : targets) {
@@ -306,9 +466,15 @@ struct Port_MsgStream::Impl {
     }
 
     void remove(const std::ostream* ostream, const Port::Stream* stream) {
-        for (auto it = targets.begin(); it != targets.end(); ++it) {
-            if (it->ostream == ostream && it->stream == stream) {
-                targets.erase(it);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            if (targets[i].ostream == ostream && targets[i].stream == stream) {
+                targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(i));
+                // A write under way goes on with the stream that took this one's place.
+                for (Cursor* cursor = cursors; cursor != nullptr; cursor = cursor->outer) {
+                    if (i < cursor->next) {
+                        --cursor->next;
+                    }
+                }
                 return;
             }
         }
@@ -403,34 +569,46 @@ void Port_MsgStream::write(const Port_Msg& message) {
     // A target that issues a message while being written to brings the thread back here; that
     // nested message gets a buffer of its own so the outer text stays intact.
     std::string nestedBuffer;
-    const bool nested = impl.writing;
-    std::string& text = nested ? nestedBuffer : impl.buffer;
-    struct WritingFlag {
-        bool& flag;
-        bool saved;
-        ~WritingFlag() { flag = saved; }
-    } flagGuard{impl.writing, impl.writing};
+    Text text(message, impl.writing ? nestedBuffer : impl.buffer);
+    Cursor cursor{0, impl.cursors};
+    struct Restore {
+        Impl& impl;
+        bool writing;
+        Cursor* cursors;
+        ~Restore() {
+            impl.writing = writing;
+            impl.cursors = cursors;
+        }
+    } restore{impl, impl.writing, impl.cursors};
     impl.writing = true;
+    impl.cursors = &cursor;
 
-    composeText(message, text);
-    // By index, re-reading the size, so that a target changing the set from within a nested
-    // message cannot make this loop read out of bounds.
-    for (std::size_t i = 0; i < impl.targets.size(); ++i) {
-        const Target& target = impl.targets[i];
+    std::streambuf* const standardErrorBuffer = dispatcherState().standardErrorBuffer;
+    std::exception_ptr first;
+    // The size is read anew for each stream: a target may change the set from within its write.
+    while (cursor.next < impl.targets.size()) {
+        const Target& target = impl.targets[cursor.next++];
         if (!target.enabled(message.type)) {
             continue;
         }
-        if (target.ostream != nullptr) {
-            std::ostream* out = target.ostream;
-            out->write(text.data(), static_cast<std::streamsize>(text.size()));
-            out->flush();
-        } else if (target.stream != nullptr) {
-            Port::Stream* out = target.stream;
-            out->write(text.data(), text.size());
-            out->flush();
+        std::ostream* const out = target.ostream;
+        Port::Stream* const stream = target.stream;
+        try {
+            if (out != nullptr) {
+                writeTo(*out, text, standardErrorBuffer);
+            } else if (stream != nullptr) {
+                writeTo(*stream, text);
+            }
+        } catch (...) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+        if (out != nullptr && !out->good() && out->rdbuf() != nullptr) {
+            out->clear();  // a failed write loses this message alone
         }
     }
-    if (!nested && text.capacity() > kKeptBufferCapacity) {
-        std::string().swap(text);
+    if (first) {
+        std::rethrow_exception(first);
     }
 }

@@ -134,6 +134,23 @@ constexpr bool kListingMatchesNames = true;
 // True when this process may search `directory` (reach the names in it), as stat(2) needs.
 bool canSearch(const std::string& directory);
 
+// A stretch of bytes of a message.
+struct Piece {
+    const char* data;
+    std::size_t size;
+};
+
+#if !defined(_WIN32)
+enum class DirectWrite { WRITTEN, FAILED, NOT_TAKEN };
+// Writes the pieces to the process's standard error, the descriptor of the C library's
+// `stderr` (2 unless it was reopened elsewhere), in one system call (write for one piece, else
+// writev; repeated only for what a partial write left), in step with `stderr`: under its lock,
+// and only when it holds no buffered bytes, which would otherwise come out after these.
+// NOT_TAKEN, with nothing written, when it holds some or cannot tell: the caller then writes
+// through the C library. FAILED when the system refused the write.
+DirectWrite writeStandardError(const Piece* pieces, std::size_t count);
+#endif
+
 // The value of an environment variable; false when it is not set.
 bool environmentVariable(const char* name, std::string& value);
 
