@@ -10,8 +10,11 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/default}" && pwd)
 mib=${2:-1024}
 jars="$build/java/tesu-utilities-1.0.0.jar:$build/java/tesu-utilities-demo.jar"
-for file in "$build/java/tesu-utilities-1.0.0.jar" "$build/java/libTesuJavaHost.so"; do
-  [ -e "$file" ] || { echo "missing $file: build the Java side first" >&2; exit 2; }
+# The libraries sit where an installation keeps them, <build>/lib or <build>/<libdir>.
+library=$(find "$build" -name libTesu_Utilities.so -not -path '*/tests/*' | head -n 1)
+host=$(find "$build" -name libTesuJavaHost.so | head -n 1)
+for file in "$build/java/tesu-utilities-1.0.0.jar" "$library" "$host"; do
+  [ -n "$file" ] && [ -e "$file" ] || { echo "missing ${file:-a library}: build the Java side first" >&2; exit 2; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,6 +56,6 @@ EOF
 javac -cp "$jars" -d "$work" "$work/BridgePeak.java"
 heap=$((mib * 2 + 512))
 for method in info warning error debug; do
-  java "-Xmx${heap}m" -cp "$jars:$work" "-Dtesu.library=$build/s/libTesu_Utilities.so" \
-    "-Dtesu.host.library=$build/java/libTesuJavaHost.so" BridgePeak "$mib" "$method" 2>/dev/null
+  java "-Xmx${heap}m" -cp "$jars:$work" "-Dtesu.library=$library" \
+    "-Dtesu.host.library=$host" BridgePeak "$mib" "$method" 2>/dev/null
 done
