@@ -156,7 +156,12 @@ if(JAR)
   endif()
 endif()
 
-# The installed tool, left to find its roots by itself, runs on the installed sample.
+# The installed tool (TOOL_NAME, when it was built), left to find its roots by itself, runs on
+# the installed sample.
+if(NOT TOOL_NAME)
+  message(STATUS "the consumer package works (no tool was built)")
+  return()
+endif()
 run_step("running the installed tesutil" ${CMAKE_COMMAND} -E env --unset=TESSEL_ROOTS
          ${prefix}/bin/${TOOL_NAME} cores-level)
 if(NOT step_output STREQUAL "Cores Update # 7\n")
