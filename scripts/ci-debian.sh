@@ -128,6 +128,7 @@ echo "  $out"
 echo "== The consumer against /usr: pkg-config"
 pc_flags=$(pkg-config --cflags --libs tesu-utilities)
 echo "  pkg-config --cflags --libs tesu-utilities: $pc_flags"
+[ "$(pkg-config --variable=prefix tesu-utilities)" = /usr ]
 # shellcheck disable=SC2086
 g++ -std=c++17 tests/consumer/project/main.cpp $pc_flags -o "$work/plain_consumer"
 out=$(env -u LD_LIBRARY_PATH "$work/plain_consumer")
@@ -172,6 +173,7 @@ for p in "${packages[@]}"; do
 done
 left=()
 while IFS= read -r path; do
+  [ "$path" = /. ] && continue
   # Folders that other packages share (/usr/lib/<triplet>, ...) stay; anything of ours goes.
   if [ -e "$path" ] || [ -L "$path" ]; then
     [ -d "$path" ] && [ -n "$(dpkg -S "$path" 2>/dev/null)" ] && continue
