@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libisal-dev libdeflate-dev zlib1g-dev libcli11-dev help2man bash-completion
+          libisal-dev libdeflate-dev zlib1g-dev libcli11-dev abigail-tools bash-completion
           openjdk-17-jdk-headless)
 missing=()
 for p in "${packages[@]}"; do

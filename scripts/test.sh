@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the RelWithDebInfo build and
 # its CTest suite, the unit tests again as an unprivileged user, the Windows cross-builds with
-# their tests under Wine, AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
+# their tests under Wine and their zips, the Debian packages, the ABI guard's own test,
+# AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
 # Any failure stops it with a non-zero status.
 # Build folder of the main build: build/ci (override with TESU_BUILD_DIR).
 set -euo pipefail
@@ -26,6 +27,8 @@ summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$build/ctes
 echo "== Unit tests as an unprivileged user (the file-permission cases)"
 bash scripts/test-unprivileged.sh "$(cd "$build" && pwd)"
 bash scripts/ci-windows.sh
+bash scripts/ci-debian.sh
+bash scripts/ci-abi-guard.sh
 bash scripts/ci-sanitizers.sh
 bash scripts/ci-valgrind.sh "$build"
 bash scripts/ci-fuzz.sh
