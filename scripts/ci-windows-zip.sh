@@ -44,7 +44,14 @@ cmake -S tests/consumer/project -B "$zip_dir/consumer" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTesuUtilities_DIR="$unpacked/lib/cmake/TesuUtilities" >"$zip_dir/consumer.log"
 cmake --build "$zip_dir/consumer" >>"$zip_dir/consumer.log"
-echo "  built $(ls "$zip_dir/consumer/consumer.exe")"
+# The toolchain file puts programs in <build>/bin.
+consumer=$zip_dir/consumer/bin/consumer.exe
+if [ ! -f "$consumer" ]; then
+  cat "$zip_dir/consumer.log"
+  echo "the consumer was not built"
+  exit 1
+fi
+echo "  built $consumer"
 
 if [ "$runs" != yes ]; then
   echo "windows-$arch zip: the consumer and the tool NOT run (a program of this width does not" \
@@ -73,7 +80,7 @@ expect() {
 }
 
 # Beside the zip's DLLs, where the Windows loader looks first.
-cp "$zip_dir/consumer/consumer.exe" "$unpacked/bin/"
+cp "$consumer" "$unpacked/bin/"
 expect "consumer" "$(run "$unpacked/bin/consumer.exe")" "consumer: OK"
 
 tool=$unpacked/bin/tesutil.exe
