@@ -4,10 +4,10 @@
 #      current commit; the test suite off: DEB_BUILD_OPTIONS=nocheck), and a second time from a
 #      clone at another path, and checks that both builds give byte-identical .deb files;
 #   2. runs lintian on the .changes file: any error or warning fails the job;
-#   3. installs the packages with apt-get, builds the consumer of tests/consumer against /usr
-#      with find_package and with pkg-config and runs it, runs tesutil --version and
+#   3. installs the packages with apt-get: first all but -dev, then runs tesutil --version and
 #      tesutil cores-level, finds the manual page with man -w, and loads Tessel2MessageCatcher
-#      in a JVM from the installed jar with no property set;
+#      in a JVM from the installed jar with no property set; then -dev, and builds the consumer
+#      of tests/consumer against /usr with find_package and with pkg-config and runs it;
 #   4. purges the packages and checks that none of their files is left.
 # Build folder: build/debian (override with TESU_DEBIAN_BUILD_DIR). TESU_DEB_REPRODUCIBLE=0
 # leaves out the second build. Uncommitted changes are not in the packages. Every apt-get waits
@@ -100,21 +100,53 @@ fi
 echo "lintian: 0 errors, 0 warnings"
 
 # --- Installed ---------------------------------------------------------------------------
-echo "== Installing the packages"
+deb_of() {
+  ls "$root"/first/"$1"_*.deb
+}
+work=$root/use
+mkdir -p "$work"
+
+# The run-time, tool and Java packages first: the JVM must find the library without -dev.
+echo "== Installing the packages but -dev"
 purge_packages
 trap purge_packages EXIT
-debs=()
-for p in "${packages[@]}"; do
-  debs+=("$(ls "$root"/first/"${p}"_*.deb)")
-done
-apt_get install "${debs[@]}" >/dev/null
-# What they installed, to check after the purge.
+apt_get install "$(deb_of libtesu-utilities1)" "$(deb_of tesutil)" \
+  "$(deb_of libtesu-utilities-java)" >/dev/null
+
+echo "== The tool"
+tesutil --version | sed 's/^/  /'
+out=$(env -u TESSEL_ROOTS tesutil cores-level)
+echo "  tesutil cores-level: $out"
+[ "$out" = "Cores Update # 7" ]
+man_page=$(man -w tesutil)
+echo "  man -w tesutil: $man_page"
+[ "$man_page" = /usr/share/man/man1/tesutil.1.gz ]
+
+echo "== The jar in a JVM, no property set"
+[ ! -e "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/libTesu_Utilities.so" ]
+cat >"$work/LoadCatcher.java" <<'EOF'
+public class LoadCatcher {
+    public static void main(String[] args) throws Exception {
+        if (System.getProperty("tesu.library") != null) {
+            throw new IllegalStateException("tesu.library is set");
+        }
+        Class.forName("com.quarnel.tesutil.tessel2.Tessel2MessageCatcher");
+        new com.quarnel.tesutil.tessel2.Tessel2MessageCatcher().outputDebugMessageN("loaded");
+        System.out.println("Tessel2MessageCatcher loaded by System.loadLibrary");
+    }
+}
+EOF
+out=$(java -cp /usr/share/java/tesu-utilities.jar "$work/LoadCatcher.java")
+echo "  $out"
+[ "$out" = "Tessel2MessageCatcher loaded by System.loadLibrary" ]
+
+echo "== Installing the -dev package"
+apt_get install "$(deb_of libtesu-utilities-dev)" >/dev/null
+# What the packages installed, to check after the purge.
 for p in "${packages[@]}"; do
   dpkg -L "$p"
 done | sort -u >"$root/installed-files"
 
-work=$root/use
-mkdir -p "$work"
 echo "== The consumer against /usr: find_package"
 cmake -S tests/consumer/project -B "$work/cmake" -G Ninja >"$work/cmake.log"
 found=$(sed -n 's/^TesuUtilities_DIR:PATH=//p' "$work/cmake/CMakeCache.txt")
@@ -134,32 +166,6 @@ g++ -std=c++17 tests/consumer/project/main.cpp $pc_flags -o "$work/plain_consume
 out=$(env -u LD_LIBRARY_PATH "$work/plain_consumer")
 echo "  $out"
 [ "$out" = "consumer: OK" ]
-
-echo "== The tool"
-tesutil --version | sed 's/^/  /'
-out=$(env -u TESSEL_ROOTS tesutil cores-level)
-echo "  tesutil cores-level: $out"
-[ "$out" = "Cores Update # 7" ]
-man_page=$(man -w tesutil)
-echo "  man -w tesutil: $man_page"
-[ "$man_page" = /usr/share/man/man1/tesutil.1.gz ]
-
-echo "== The jar in a JVM, no property set"
-cat >"$work/LoadCatcher.java" <<'EOF'
-public class LoadCatcher {
-    public static void main(String[] args) throws Exception {
-        if (System.getProperty("tesu.library") != null) {
-            throw new IllegalStateException("tesu.library is set");
-        }
-        Class.forName("com.quarnel.tesutil.tessel2.Tessel2MessageCatcher");
-        new com.quarnel.tesutil.tessel2.Tessel2MessageCatcher().outputDebugMessageN("loaded");
-        System.out.println("Tessel2MessageCatcher loaded by System.loadLibrary");
-    }
-}
-EOF
-out=$(java -cp /usr/share/java/tesu-utilities.jar "$work/LoadCatcher.java")
-echo "  $out"
-[ "$out" = "Tessel2MessageCatcher loaded by System.loadLibrary" ]
 
 # --- Purged ------------------------------------------------------------------------------
 echo "== Purging the packages"
