@@ -5,16 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v abidw >/dev/null; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq abigail-tools >/dev/null &&
-      break
-    echo "apt-get failed (the dpkg lock may be held); trying again in 15 s"
-    sleep 15
-  done
-fi
+# shellcheck source=scripts/apt.sh
+. scripts/apt.sh
+apt_install_missing abigail-tools cmake ninja-build g++
 
 build=${TESU_ABI_BUILD_DIR:-build/abi}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD_TESTS=OFF \

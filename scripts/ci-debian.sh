@@ -18,29 +18,11 @@ cd "$(dirname "$0")/.."
 job_start=$(date +%s)
 root=${TESU_DEBIAN_BUILD_DIR:-build/debian}
 packages=(libtesu-utilities1 libtesu-utilities-dev tesutil libtesu-utilities-java)
-sudo_cmd=""
-[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+# shellcheck source=scripts/apt.sh
+. scripts/apt.sh
 
 elapsed() {
   echo "$(($(date +%s) - $1)) s"
-}
-
-# apt-get, waiting for the dpkg lock that other jobs may hold, and trying again when it fails.
-apt_get() {
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    if DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=300 -y -qq \
-         --no-install-recommends "$@"; then
-      return 0
-    fi
-    echo "apt-get $1 failed (attempt $attempt); trying again in 20 s"
-    sleep 20
-  done
-  return 1
-}
-
-installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
 
 purge_packages() {
@@ -49,21 +31,12 @@ purge_packages() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -qv "not-installed" && present+=("$p")
   done
   if [ ${#present[@]} -gt 0 ]; then
-    apt_get purge "${present[@]}" >/dev/null
+    apt_get purge "${present[@]}"
   fi
 }
 
 # --- Tools -------------------------------------------------------------------------------
-tools=(lintian man-db pkg-config cmake ninja-build g++)
-missing=()
-for p in "${tools[@]}"; do
-  installed "$p" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== Installing: ${missing[*]}"
-  $sudo_cmd apt-get -o DPkg::Lock::Timeout=300 update -qq || true
-  apt_get install "${missing[@]}" >/dev/null
-fi
+apt_install_missing lintian man-db pkg-config cmake ninja-build g++
 rm -rf "$root"
 mkdir -p "$root"
 root=$(cd "$root" && pwd)
@@ -111,7 +84,7 @@ echo "== Installing the packages but -dev"
 purge_packages
 trap purge_packages EXIT
 apt_get install "$(deb_of libtesu-utilities1)" "$(deb_of tesutil)" \
-  "$(deb_of libtesu-utilities-java)" >/dev/null
+  "$(deb_of libtesu-utilities-java)"
 
 echo "== The tool"
 tesutil --version | sed 's/^/  /'
@@ -141,7 +114,7 @@ echo "  $out"
 [ "$out" = "Tessel2MessageCatcher loaded by System.loadLibrary" ]
 
 echo "== Installing the -dev package"
-apt_get install "$(deb_of libtesu-utilities-dev)" >/dev/null
+apt_get install "$(deb_of libtesu-utilities-dev)"
 # What the packages installed, to check after the purge.
 for p in "${packages[@]}"; do
   dpkg -L "$p"

@@ -85,7 +85,7 @@ expect "consumer" "$(run "$unpacked/bin/consumer.exe")" "consumer: OK"
 
 tool=$unpacked/bin/tesutil.exe
 # The sample's place as a Windows user writes it: drive Z: is the root of the Unix side.
-sample="Z:$(tr '/' '\\' <<<"$unpacked/share/tesu/examples/installation")"
+sample="Z:${unpacked//\//\\}\\share\\tesu\\examples\\installation"
 platform=windows-x86_64
 [ "$arch" = i686 ] && platform=windows-x86
 expect "tesutil java" "$(run "$tool" java)" "$sample\\java\\$platform\\jre\\bin\\java.exe"

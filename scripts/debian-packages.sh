@@ -9,31 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=${1:-build/debian/packages}
-sudo_cmd=""
-[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-
-# apt-get, waiting for the dpkg lock, and trying again when it fails all the same.
-apt_get() {
-  local attempt
-  for attempt in 1 2 3 4 5 6; do
-    if DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get -o DPkg::Lock::Timeout=300 -y -qq \
-         --no-install-recommends "$@" >/dev/null; then
-      return 0
-    fi
-    echo "apt-get $1 failed (attempt $attempt); trying again in 20 s"
-    sleep 20
-  done
-  return 1
-}
-
-missing=()
-for p in dpkg-dev debhelper build-essential git; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo_cmd apt-get -o DPkg::Lock::Timeout=300 update -qq || true
-  apt_get install "${missing[@]}"
-fi
+# shellcheck source=scripts/apt.sh
+. scripts/apt.sh
+apt_install_missing dpkg-dev debhelper build-essential git
 
 commit=$(git rev-parse HEAD)
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
@@ -62,4 +40,4 @@ if [ $status -ne 0 ]; then
   exit 1
 fi
 echo "Packages of $commit in $dir ($(($(date +%s) - start)) s):"
-(cd "$dir" && ls -l ./*.deb | awk '{ printf "  %9d  %s\n", $5, $9 }')
+(cd "$dir" && stat -c "  %9s  %n" ./*.deb)

@@ -3,14 +3,7 @@
 # builds it and runs its program, which must print "consumer: OK".
 cmake_minimum_required(VERSION 3.20)
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${output}")
-  endif()
-  set(step_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/TesuRunStep.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(hidden)
