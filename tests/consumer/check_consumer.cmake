@@ -19,14 +19,11 @@ endif()
 run_step("installing the build" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
          ${config_args})
 
-foreach(installed lib/cmake/TesuUtilities/TesuUtilitiesConfig.cmake
-                  lib/cmake/TesuUtilities/TesuUtilitiesConfigVersion.cmake
-                  include/tesu/Tesu_Utilities.h include/tesu/Port_String.h)
-  if(NOT EXISTS ${prefix}/${installed})
-    message(FATAL_ERROR "not installed: ${installed}")
-  endif()
-endforeach()
-foreach(installed ${LIBDIR}/pkgconfig/tesu-utilities.pc share/doc/TesuUtilities/LICENSE
+# (LIBDIR: lib, or lib/<triplet> where GNUInstallDirs gives that.)
+foreach(installed ${LIBDIR}/cmake/TesuUtilities/TesuUtilitiesConfig.cmake
+                  ${LIBDIR}/cmake/TesuUtilities/TesuUtilitiesConfigVersion.cmake
+                  include/tesu/Tesu_Utilities.h include/tesu/Port_String.h
+                  ${LIBDIR}/pkgconfig/tesu-utilities.pc share/doc/TesuUtilities/LICENSE
                   share/doc/TesuUtilities/CHANGELOG.md)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
@@ -155,8 +152,14 @@ if(NOT TOOL_NAME)
   message(STATUS "the consumer package works (no tool was built)")
   return()
 endif()
+# A build that installs without RUNPATHs (a system package's) leaves the libraries to the
+# loader's search path.
+set(library_path)
+if(SKIP_INSTALL_RPATH)
+  set(library_path "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+endif()
 run_step("running the installed tesutil" ${CMAKE_COMMAND} -E env --unset=TESSEL_ROOTS
-         ${prefix}/bin/${TOOL_NAME} cores-level)
+         ${library_path} ${prefix}/bin/${TOOL_NAME} cores-level)
 if(NOT step_output STREQUAL "Cores Update # 7\n")
   message(FATAL_ERROR "unexpected output of the installed tesutil:\n${step_output}")
 endif()
