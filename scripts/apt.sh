@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the scripts that install Debian packages: apt-get that waits for the dpkg lock,
-# which other jobs of the machine may hold, and tries again when it fails all the same.
+# which other jobs of the machine may hold, and tries again (with renewed package lists) when
+# it fails all the same.
 # Uses sudo when not run as root.
 
 apt_sudo=""
@@ -14,8 +15,9 @@ apt_get() {
          --no-install-recommends "$@" >/dev/null; then
       return 0
     fi
-    echo "apt-get $1 failed (attempt $attempt); trying again in 20 s"
+    echo "apt-get $1 failed (attempt $attempt); trying again in 20 s, package lists renewed"
     sleep 20
+    $apt_sudo apt-get -o DPkg::Lock::Timeout=300 update -qq >/dev/null 2>&1 || true
   done
   return 1
 }
