@@ -81,7 +81,7 @@ expect() {
 
 # Beside the zip's DLLs, where the Windows loader looks first.
 cp "$consumer" "$unpacked/bin/"
-expect "consumer" "$(run "$unpacked/bin/consumer.exe")" "consumer: OK"
+expect "the consumer, run" "$(run "$unpacked/bin/consumer.exe")" "consumer: OK"
 
 tool=$unpacked/bin/tesutil.exe
 # The sample's place as a Windows user writes it: drive Z: is the root of the Unix side.
