@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows job: cross-builds with MinGW-w64, runs the unit tests under Wine, and checks the
-# export table of libTesu_Utilities.dll.
+# The Windows job: cross-builds with MinGW-w64, runs the unit tests under Wine, checks the
+# export table of libTesu_Utilities.dll, and packs and uses each width's zip
+# (scripts/ci-windows-zip.sh).
 #   scripts/ci-windows.sh
 # Build folders: build/windows-x86_64 and build/windows-i686 (override the parent with
 # TESU_WINDOWS_BUILD_ROOT). Each holds its own Wine prefix.
@@ -253,6 +254,11 @@ for arch in x86_64 i686; do
   [ "$arch" = i686 ] && bits=32
   check_exports "$arch-w64-mingw32-objdump" "$root/windows-$arch/bin/libTesu_Utilities.dll" \
     "$bits" || status=1
+done
+
+# Each width's zip, a consumer cross-built against it, run where the width runs.
+for arch in x86_64 i686; do
+  bash scripts/ci-windows-zip.sh "$arch" "${runs[$arch]}" "$(loader_of "$arch")" || status=1
 done
 
 not_run=()

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 base=(cmake ninja-build g++ clang pkg-config zlib1g-dev libgtest-dev libgmock-dev googletest
-      libbenchmark-dev libspdlog-dev libisal-dev libdeflate-dev libcli11-dev help2man bash-completion
+      libbenchmark-dev libspdlog-dev libisal-dev libdeflate-dev libcli11-dev abigail-tools bash-completion
       openjdk-17-jdk-headless)
 packages=("${base[@]}" "$@")
 

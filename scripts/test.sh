@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the RelWithDebInfo build and
 # its CTest suite, the unit tests again as an unprivileged user, the library on a machine
-# without the optional packages, the Windows cross-builds with their tests under Wine,
+# without the optional packages, the Windows cross-builds with their tests under Wine and their
+# zips, the Debian packages, the ABI guard's own test,
 # AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
 # Any failure stops it with a non-zero status.
 # Build folder of the main build: build/ci (override with TESU_BUILD_DIR).
@@ -29,6 +30,8 @@ echo "== Unit tests as an unprivileged user (the file-permission cases)"
 bash scripts/test-unprivileged.sh "$(cd "$build" && pwd)"
 bash scripts/ci-bare.sh
 bash scripts/ci-windows.sh
+bash scripts/ci-debian.sh
+bash scripts/ci-abi-guard.sh
 bash scripts/ci-sanitizers.sh
 bash scripts/ci-valgrind.sh "$build"
 bash scripts/ci-fuzz.sh

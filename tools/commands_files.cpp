@@ -178,9 +178,9 @@ void AddFileCommands(CLI::App& tool, Commands& commands) {
         "read is reported on standard error (\"tesutil verify: <file>: <reason>\"). A file "
         "without a \"# CRC:\" line is OK; with --strict it fails, as \"<file>: FAILED (no "
         "checksum line)\". --quiet leaves out the OK lines, --status prints nothing at all "
-        "(not even for a file that cannot be read). A name holding a line "
-        "break or a backslash is written with \"\\n\" and \"\\\\\" and its line begins with "
-        "\"\\\". "
+        "(not even for a file that cannot be read). A name holding " TESUTIL_ESCAPED_WHAT
+        " is written with " TESUTIL_ESCAPED_AS
+        " and its line begins with \"\\\". "
         "\"-\" is standard input. Exit status 0 when every file is OK, 1 when any FAILED or "
         "cannot be read.");
     AddNameOptions(verifyCommand, verify->names, "the files (\"-\": standard input)");
@@ -203,8 +203,9 @@ void AddFileCommands(CLI::App& tool, Commands& commands) {
         "Prints the eight-character checksum text (\"%8x\" of the CRC-32, padded with "
         "blanks) of each file's lines that hold no \"#\", read the way verify reads them. "
         "With exactly one FILE operand the line holds the checksum alone; with several, or "
-        "with --files-from, each line is \"<checksum>  <file>\" (a name holding a line break "
-        "or a backslash is escaped as verify does, the line then beginning with \"\\\"). "
+        "with --files-from, each line is \"<checksum>  <file>\" (a name "
+        "holding " TESUTIL_ESCAPED_WHAT
+        " is escaped as verify does, the line then beginning with \"\\\"). "
         "\"-\" is standard input. Exit status 1 when any file cannot be read.");
     AddNameOptions(checksumCommand, *checksum, "the files (\"-\": standard input)");
     checksumCommand.run = [checksum] {

@@ -8,6 +8,7 @@
 
 #include "Port_Env.h"
 #include "Port_File.h"
+#include "Port_FileName.h"
 #include "Port_PathList.h"
 #include "Port_String.h"
 #include "Tesu_IPUpdateInfo.h"
@@ -81,8 +82,12 @@ int RunJava() {
         PrintLine(path.str());
         return kExitOk;
     }
-    return Fail("java", "no Java runtime java/" + Port_Env::GetPlatformPath().str() +
-                            "/jre/bin/java under the installation roots (looked in " +
+    // The name the library looks for, with the platform's separator (and ".exe" on Windows).
+    const std::string separator(1, Port::FileName::GetPathSeparator());
+    const std::string name = "java" + separator + Port_Env::GetPlatformPath().str() + separator +
+                             "jre" + separator + "bin" + separator + "java" +
+                             (Port_Env::IsNt() ? ".exe" : "");
+    return Fail("java", "no Java runtime " + name + " under the installation roots (looked in " +
                             RootsLookedIn() + ")");
 }
 

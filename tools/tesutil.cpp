@@ -402,7 +402,7 @@ void FinishOutput() {
 }
 
 std::string EscapedName(const std::string& name, bool& escaped) {
-    escaped = name.find_first_of("\n\\") != std::string::npos;
+    escaped = name.find_first_of(kEscapedInNames) != std::string::npos;
     if (!escaped) {
         return name;
     }
@@ -410,7 +410,7 @@ std::string EscapedName(const std::string& name, bool& escaped) {
     for (const char c : name) {
         if (c == '\n') {
             result += "\\n";
-        } else if (c == '\\') {
+        } else if (c == '\\' && !kWindowsNames) {
             result += "\\\\";
         } else {
             result += c;

@@ -84,8 +84,23 @@ void PrintLine(const std::string& line);
 // Flushes standard output at the end of a command; throws WriteError when that fails.
 void FinishOutput();
 
-// `name` as a result line shows it: a name holding a line break or a backslash has them written
-// "\n" and "\\", and `escaped` says so (the line then begins with a backslash, as the
+// Names are written as the platform's users write them. On Windows "\" separates a path's
+// components, so only line breaks are escaped there; elsewhere backslashes are too, as
+// sha256sum does.
+#ifdef _WIN32
+constexpr bool kWindowsNames = true;
+constexpr const char* kEscapedInNames = "\n";
+#define TESUTIL_ESCAPED_WHAT "a line break"
+#define TESUTIL_ESCAPED_AS "\"\\n\""
+#else
+constexpr bool kWindowsNames = false;
+constexpr const char* kEscapedInNames = "\n\\";
+#define TESUTIL_ESCAPED_WHAT "a line break or a backslash"
+#define TESUTIL_ESCAPED_AS "\"\\n\" and \"\\\\\""
+#endif
+
+// `name` as a result line shows it: a name holding a character of kEscapedInNames has it
+// written "\n" (or "\\"), and `escaped` says so (the line then begins with a backslash, as the
 // checksum tools of coreutils mark such lines).
 std::string EscapedName(const std::string& name, bool& escaped);
 // A result line "<name><suffix>", the name escaped as above (with the leading backslash).

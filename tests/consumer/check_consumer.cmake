@@ -7,14 +7,7 @@
 # manifest only.
 cmake_minimum_required(VERSION 3.20)
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${output}")
-  endif()
-  set(step_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/TesuRunStep.cmake)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -26,14 +19,11 @@ endif()
 run_step("installing the build" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
          ${config_args})
 
-foreach(installed lib/cmake/TesuUtilities/TesuUtilitiesConfig.cmake
-                  lib/cmake/TesuUtilities/TesuUtilitiesConfigVersion.cmake
-                  include/tesu/Tesu_Utilities.h include/tesu/Port_String.h)
-  if(NOT EXISTS ${prefix}/${installed})
-    message(FATAL_ERROR "not installed: ${installed}")
-  endif()
-endforeach()
-foreach(installed ${LIBDIR}/pkgconfig/tesu-utilities.pc share/doc/TesuUtilities/LICENSE
+# (LIBDIR: lib, or lib/<triplet> where GNUInstallDirs gives that.)
+foreach(installed ${LIBDIR}/cmake/TesuUtilities/TesuUtilitiesConfig.cmake
+                  ${LIBDIR}/cmake/TesuUtilities/TesuUtilitiesConfigVersion.cmake
+                  include/tesu/Tesu_Utilities.h include/tesu/Port_String.h
+                  ${LIBDIR}/pkgconfig/tesu-utilities.pc share/doc/TesuUtilities/LICENSE
                   share/doc/TesuUtilities/CHANGELOG.md)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
@@ -117,11 +107,16 @@ endif()
 # LD_LIBRARY_PATH.
 if(PKG_CONFIG)
   set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
-  run_step("pkg-config --modversion" ${PKG_CONFIG} --modversion tesu-utilities)
+  # A system package's file names its prefix itself: here it is the test's prefix.
+  set(pc_prefix)
+  if(NOT PC_RELOCATABLE)
+    set(pc_prefix --define-variable=prefix=${prefix})
+  endif()
+  run_step("pkg-config --modversion" ${PKG_CONFIG} ${pc_prefix} --modversion tesu-utilities)
   if(NOT step_output STREQUAL "${VERSION}\n")
     message(FATAL_ERROR "pkg-config gives version ${step_output}, expected ${VERSION}")
   endif()
-  run_step("pkg-config --cflags --libs" ${PKG_CONFIG} --cflags --libs tesu-utilities)
+  run_step("pkg-config --cflags --libs" ${PKG_CONFIG} ${pc_prefix} --cflags --libs tesu-utilities)
   separate_arguments(pc_flags UNIX_COMMAND "${step_output}")
   separate_arguments(own_flags UNIX_COMMAND "${CXX_FLAGS} ${EXE_LINKER_FLAGS}")
   set(plain ${WORK_DIR}/plain_consumer)
@@ -156,14 +151,22 @@ if(JAR)
   endif()
 endif()
 
-# The installed tool (when it was built), left to find its roots by itself, runs on the
-# installed sample.
-if(TOOL_NAME)
-  run_step("running the installed tesutil" ${CMAKE_COMMAND} -E env --unset=TESSEL_ROOTS
-           ${prefix}/bin/${TOOL_NAME} cores-level)
-  if(NOT step_output STREQUAL "Cores Update # 7\n")
-    message(FATAL_ERROR "unexpected output of the installed tesutil:\n${step_output}")
-  endif()
+# The installed tool (TOOL_NAME, when it was built), left to find its roots by itself, runs on
+# the installed sample.
+if(NOT TOOL_NAME)
+  message(STATUS "the consumer package works (no tool was built)")
+  return()
+endif()
+# A build that installs without RUNPATHs (a system package's) leaves the libraries to the
+# loader's search path.
+set(library_path)
+if(SKIP_INSTALL_RPATH)
+  set(library_path "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+endif()
+run_step("running the installed tesutil" ${CMAKE_COMMAND} -E env --unset=TESSEL_ROOTS
+         ${library_path} ${prefix}/bin/${TOOL_NAME} cores-level)
+if(NOT step_output STREQUAL "Cores Update # 7\n")
+  message(FATAL_ERROR "unexpected output of the installed tesutil:\n${step_output}")
 endif()
 message(STATUS "the installed headers compile alone, the package builds consumers with CMake "
                "and pkg-config, and the installed tool runs")
