@@ -143,40 +143,17 @@ class PORT_API Port_MsgManListIterator {
 };
 
 // A snapshot of the registered managers, in order of registration.
-//
-// The one that getAllMsgMans() returns lives in storage that the dispatcher keeps for it,
-// grown as managers register, and takes back when the snapshot is destroyed: so taking one
-// allocates nothing while no other such snapshot is alive (a destructor that walks the list
-// cannot fail for want of memory). A copy has storage of its own; a move takes it along.
 class PORT_API Port_MsgManList {
   public:
     Port_MsgManList() = default;
     explicit Port_MsgManList(std::vector<Port_MsgMan*> managers) : managers_(std::move(managers)) {}
-    Port_MsgManList(const Port_MsgManList& other) : managers_(other.managers_) {}
-    Port_MsgManList(Port_MsgManList&& other) noexcept
-        : managers_(std::move(other.managers_)), reserved_(other.reserved_) {
-        other.reserved_ = false;
-    }
-    Port_MsgManList& operator=(const Port_MsgManList& other) {
-        managers_ = other.managers_;
-        return *this;
-    }
-    Port_MsgManList& operator=(Port_MsgManList&& other) noexcept {
-        managers_.swap(other.managers_);
-        std::swap(reserved_, other.reserved_);
-        return *this;
-    }
-    ~Port_MsgManList();
-
     Port_MsgManListIterator begin() { return Port_MsgManListIterator(this, 0); }
     Port_MsgManListIterator end() { return Port_MsgManListIterator(this, managers_.size()); }
     std::size_t size() const { return managers_.size(); }
     Port_MsgMan*& operator[](std::size_t index) { return managers_[index]; }
 
   private:
-    friend class Port_MsgDispatcher;
     std::vector<Port_MsgMan*> managers_;
-    bool reserved_ = false;  // managers_ is the dispatcher's kept storage
 };
 
 inline Port_MsgMan*& Port_MsgManListIterator::operator*() const {
@@ -202,12 +179,16 @@ class PORT_API Port_MsgDispatcher {
     };
 
     // Registers `manager` at the end of the list. False when it is null or already there.
-    // Throws std::bad_alloc, registering nothing, when the list cannot grow.
+    // Throws std::bad_alloc, registering nothing, when the list, or the storage kept for
+    // snapshots (see getAllMsgMans), cannot grow.
     static bool addMsgMan(Port_MsgMan* manager);
     // Unregisters `manager`. False when it was not registered. Once this returns, the
     // dispatcher no longer delivers to it.
     static bool removeMsgMan(Port_MsgMan* manager);
-    // A snapshot of the registered managers, in order of registration.
+    // A snapshot of the registered managers, in order of registration. The dispatcher keeps
+    // storage for as many snapshots as managers are registered, made when each registers, and
+    // a snapshot takes one along (its destruction frees it): so the walk that the owner of a
+    // registered manager makes when it goes needs no memory.
     static Port_MsgManList getAllMsgMans();
     // Delivers `message` to every active registered manager, in order, under the
     // dispatcher's lock. A manager may issue messages from within its write (they are

@@ -14,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -46,10 +47,10 @@ std::streambuf* stdioStandardErrorBuffer() {
 struct DispatcherState {
     std::recursive_mutex mutex;
     std::vector<Port_MsgMan*> managers;
-    // The storage of the snapshot that getAllMsgMans() hands out, kept at least as large as
-    // the list; `lent` while a snapshot holds it.
-    std::vector<Port_MsgMan*> kept;
-    bool lent = false;
+    // Storage for the snapshots that getAllMsgMans() hands out: one buffer per registered
+    // manager (and one more once any has gone), each large enough for the list, made when a
+    // manager registers. A snapshot takes a buffer along and frees it.
+    std::vector<std::vector<Port_MsgMan*>> spares;
     std::streambuf* const standardErrorBuffer = stdioStandardErrorBuffer();
 };
 
@@ -108,9 +109,7 @@ void release() {
     // Message streams flush after every message, so nothing is left to write out.
     state.managers.clear();
     state.managers.shrink_to_fit();
-    if (!state.lent) {
-        std::vector<Port_MsgMan*>().swap(state.kept);
-    }
+    std::vector<std::vector<Port_MsgMan*>>().swap(state.spares);
 }
 
 }  // namespace PortMsgSystem
@@ -185,25 +184,6 @@ void Port_MsgMan::receive(const Port_Msg& message) {
     write(message);
 }
 
-// --- Port_MsgManList ---------------------------------------------------------------------
-
-Port_MsgManList::~Port_MsgManList() {
-    if (!reserved_) {
-        return;
-    }
-    DispatcherState& state = dispatcherState();
-    Lock lock(state.mutex);
-    managers_.clear();
-    state.kept.swap(managers_);
-    state.lent = false;
-    try {
-        // Managers registered while this snapshot held the storage.
-        state.kept.reserve(state.managers.size());
-    } catch (...) {
-        // The next snapshot allocates instead.
-    }
-}
-
 // --- Port_MsgDispatcher ------------------------------------------------------------------
 
 Port_MsgDispatcher::ListLock::ListLock() {
@@ -225,9 +205,18 @@ bool Port_MsgDispatcher::addMsgMan(Port_MsgMan* manager) {
             return false;
         }
     }
-    // The snapshot's storage grows with the list, so that taking one later needs no memory.
-    if (!state.lent) {
-        state.kept.reserve(state.managers.size() + 1);
+    // One snapshot buffer for each manager, each as large as the list, so that taking one
+    // later needs no memory; all made before the manager joins the list.
+    const std::size_t count = state.managers.size() + 1;
+    state.managers.reserve(count);
+    state.spares.reserve(count);
+    for (std::vector<Port_MsgMan*>& spare : state.spares) {
+        spare.reserve(count);
+    }
+    while (state.spares.size() < count) {
+        std::vector<Port_MsgMan*> spare;
+        spare.reserve(count);
+        state.spares.push_back(std::move(spare));
     }
     state.managers.push_back(manager);
     return true;
@@ -242,6 +231,20 @@ bool Port_MsgDispatcher::removeMsgMan(Port_MsgMan* manager) {
     for (auto it = state.managers.begin(); it != state.managers.end(); ++it) {
         if (*it == manager) {
             state.managers.erase(it);
+            // Buffers beyond one per manager and one for the walk that follows are let go; when
+            // other snapshots took them all, one is made again if memory allows.
+            if (state.spares.size() > state.managers.size() + 1) {
+                state.spares.resize(state.managers.size() + 1);
+            }
+            if (state.spares.empty()) {
+                try {
+                    std::vector<Port_MsgMan*> spare;
+                    spare.reserve(state.managers.size());
+                    state.spares.push_back(std::move(spare));
+                } catch (const std::bad_alloc&) {
+                    // The next snapshot allocates instead.
+                }
+            }
             return true;
         }
     }
@@ -251,15 +254,13 @@ bool Port_MsgDispatcher::removeMsgMan(Port_MsgMan* manager) {
 Port_MsgManList Port_MsgDispatcher::getAllMsgMans() {
     DispatcherState& state = dispatcherState();
     Lock lock(state.mutex);
-    if (state.lent) {
+    if (state.spares.empty() || state.spares.back().capacity() < state.managers.size()) {
         return Port_MsgManList(state.managers);
     }
-    Port_MsgManList list;
-    state.kept.assign(state.managers.begin(), state.managers.end());
-    list.managers_.swap(state.kept);
-    list.reserved_ = true;
-    state.lent = true;
-    return list;
+    std::vector<Port_MsgMan*> storage = std::move(state.spares.back());
+    state.spares.pop_back();
+    storage.assign(state.managers.begin(), state.managers.end());
+    return Port_MsgManList(std::move(storage));
 }
 
 void Port_MsgDispatcher::dispatch(const Port_Msg& message) {
