@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -51,6 +52,9 @@ Handle openFile(const std::string& name, OpenMode mode, bool /*binary*/) {
             break;
         case OpenMode::APPEND:
             flags |= O_WRONLY | O_CREAT | O_APPEND;
+            break;
+        case OpenMode::REWRITE:
+            flags |= O_WRONLY;
             break;
     }
     int result;
@@ -116,6 +120,16 @@ Kind handleKind(Handle handle) {
     return kindOf(info);
 }
 
+bool handleIdentity(Handle handle, std::uint64_t& device, std::uint64_t& file) {
+    struct stat info;
+    if (::fstat(fd(handle), &info) != 0) {
+        return false;
+    }
+    device = static_cast<std::uint64_t>(info.st_dev);
+    file = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 std::int64_t handleSize(Handle handle) {
     struct stat info;
     if (::fstat(fd(handle), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -162,6 +176,8 @@ bool nameInfo(const std::string& name, NameInfo& result) {
     result.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
     result.owner = static_cast<std::int64_t>(info.st_uid);
     result.group = static_cast<std::int64_t>(info.st_gid);
+    result.device = static_cast<std::uint64_t>(info.st_dev);
+    result.file = static_cast<std::uint64_t>(info.st_ino);
     return true;
 }
 
@@ -192,6 +208,12 @@ bool syncDirectory(const std::string& directory) {
 
 std::uint64_t processId() {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+bool processRunning(std::uint64_t id) {
+    // Signal 0 only asks; EPERM means there is a process this one may not signal.
+    return id > 0 && id <= static_cast<std::uint64_t>(INT_MAX) &&
+           (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
 }
 
 Kind nameKind(const std::string& name) {
@@ -257,7 +279,9 @@ bool changeDirectory(const std::string& directory) {
 }
 
 bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries) {
-    DIR* dir = ::opendir(directory.c_str());
+    // Closed on every way out, an exception of a failed allocation included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(directory.c_str()), &::closedir);
+    DIR* dir = open.get();
     if (dir == nullptr) {
         return false;
     }
@@ -270,7 +294,6 @@ bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries)
             // A read error leaves the listing incomplete: report it as unreadable rather than
             // hand out a partial listing.
             if (errno != 0) {
-                ::closedir(dir);
                 entries.clear();
                 return false;
             }
@@ -298,7 +321,6 @@ bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries)
         }
         entries.push_back(DirEntry{name, kind});
     }
-    ::closedir(dir);
     return true;
 }
 
