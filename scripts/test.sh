@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: the RelWithDebInfo build and
 # its CTest suite, the unit tests again as an unprivileged user, the Windows cross-builds with
-# their tests under Wine, AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
+# their tests under Wine, AddressSanitizer + UBSan, valgrind, the fuzzers, ThreadSanitizer and the
+# tool's failure paths (syscall fault injection, kill -9).
 # Any failure stops it with a non-zero status.
 # Build folder of the main build: build/ci (override with TESU_BUILD_DIR).
 set -euo pipefail
@@ -30,6 +31,7 @@ bash scripts/ci-sanitizers.sh
 bash scripts/ci-valgrind.sh "$build"
 bash scripts/ci-fuzz.sh
 bash scripts/ci-tsan.sh
+bash scripts/ci-faults.sh "$build"
 
 # The main suite's count, as the last line.
 total=$(sed -E 's/.* out of ([0-9]+)$/\1/' <<<"$summary")
