@@ -19,6 +19,11 @@ using Tesu::Utilities;
 using Text = Port::StringBase<char>;
 namespace fs = std::filesystem;
 
+#ifndef TESU_TEST_REPLACES_NEW
+TEST(AllocationFailure, ReadingOperationsPassItOnAndLeaveNothingOpen) {
+    GTEST_SKIP() << "operator new cannot be replaced for the library here";
+}
+#else
 // Open descriptors and entries of `dir`: what a call must leave as it found them.
 std::string Left(const tesutest::TempDir& dir) {
     const auto count = [](const std::string& path) {
@@ -40,9 +45,6 @@ unsigned int MadeAndRemoved(const Text& beside) {
 }
 
 TEST(AllocationFailure, ReadingOperationsPassItOnAndLeaveNothingOpen) {
-#ifndef TESU_TEST_REPLACES_NEW
-    GTEST_SKIP() << "operator new cannot be replaced for the library here";
-#else
     tesutest::TempDir dir;
     const Text file(dir.write("f.cfg", "x\n# CRC: 00000000\n").c_str());
     std::string members = "gone.v\n";  // and more than the count at which a directory is listed
@@ -82,7 +84,7 @@ TEST(AllocationFailure, ReadingOperationsPassItOnAndLeaveNothingOpen) {
                 << failing;
         }
     }
-#endif
 }
+#endif
 
 }  // namespace

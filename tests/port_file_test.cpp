@@ -71,11 +71,9 @@ TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
         {"\nnext", "|next|"}, {"\r\nnext", "|next|"}, {"\rb\nnext", "\rb|next|"}, {"\r", "\r|"}};
     for (std::size_t length = 256 * 1024 - 2; length <= 256 * 1024 + 1; ++length) {
         const std::string first(length, 'a');
-        for (const auto& [end, lines] : ends) {
+        for (const auto& [end, lines] : ends)
             for (const std::size_t limit : {std::size_t{0}, length - 1, length})
-                EXPECT_TRUE(readLines(tmp.write("f", first + end), limit) == first + lines)
-                    << length << end << limit;
-        }
+                EXPECT_EQ(readLines(tmp.write("f", first + end), limit), first + lines) << limit;
     }
     if (Stream* failing = File::open("/proc/self/mem", File::READ, true)) {  // fails at 0
         Port::String line("kept?");
