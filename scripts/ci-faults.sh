@@ -222,12 +222,15 @@ done
 echo "== kill -9 during large stamps"
 # Odd trials stamp a hard-linked file with --force (rewritten in place), even ones a plain file.
 rm -rf "$work/template" && mkdir -p "$work/template"
-for ((i = 0; i < 40; i++)); do body; done >"$work/template/big.cfg"  # 8 MiB, no checksum line
+for ((i = 0; i < 160; i++)); do body; done >"$work/template/big.cfg"  # 42 MiB, no checksum line
 cp "$work/template/big.cfg" "$work/template/linked.cfg"
 ln "$work/template/linked.cfg" "$work/template/linked-too.cfg"
 cp "$work/template/big.cfg" "$work/old"
+start=$EPOCHREALTIME
 cp "$work/template/big.cfg" "$work/new" && (cd "$work" && "$tool" stamp new >/dev/null)
-before=$runs
+# The moments are spread over how long a stamp of it takes here.
+span=$(awk -v from="$start" -v to="$EPOCHREALTIME" 'BEGIN { printf "%d", (to - from) * 1000 + 1 }')
+before=$runs landed=0
 for ((trial = 0; trial < 40; trial++)); do
   fresh_run
   stamp=(stamp big.cfg)
@@ -235,9 +238,11 @@ for ((trial = 0; trial < 40; trial++)); do
   file=$work/run/${stamp[-1]}
   (cd "$work/run" && exec "$tool" "${stamp[@]}" >/dev/null 2>&1) &
   pid=$!
-  sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+  sleep "$(awk -v ms=$((RANDOM % span)) 'BEGIN { printf "%.3f", ms / 1000 }')"
   kill -9 "$pid" 2>/dev/null || true
-  { wait "$pid" || true; } 2>/dev/null
+  status=0
+  { wait "$pid" || status=$?; } 2>/dev/null
+  [ "$status" -eq 137 ] && landed=$((landed + 1))
   runs=$((runs + 1))
   left=$(temporaries)
   if cmp -s "$file" "$work/old" || cmp -s "$file" "$work/new"; then
@@ -260,7 +265,7 @@ for ((trial = 0; trial < 40; trial++)); do
   fi
   held=$((held + 1))
 done
-echo "kill -9: $((runs - before)) runs"
+echo "kill -9: $((runs - before)) runs, $landed of them killed part-way (a stamp takes $span ms)"
 
 echo "== a file replaced while it is being stamped"
 # The temporary file's sync is held up while another file is moved into the name: the stamp
