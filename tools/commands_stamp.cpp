@@ -64,12 +64,17 @@ std::string Shown(const Port::StringBase<char>& name) {
     return EscapedName(name.str(), escaped);
 }
 
+// The failure when the system cannot tell which file a name or a stream stands for.
+[[noreturn]] void CannotTell() {
+    throw StampFailure{"cannot make sure that it is the file that was read (" +
+                       Port::File::lastError().str() + "); it is left as it was"};
+}
+
 // Throws unless an identity could be taken (`taken`) and `now` is the identity of the file
 // that was read.
 void ExpectRead(bool taken, const Port::FileIdentity& now, const Port::FileIdentity& read) {
     if (!taken) {
-        throw StampFailure{"cannot make sure that it is the file that was read (" +
-                           Port::File::lastError().str() + "); it is left as it was"};
+        CannotTell();
     }
     if (now != read) {
         throw StampFailure{kChanged};
@@ -83,7 +88,7 @@ class Temporary {
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() {
-        // A last resort, for an exception that is no StampFailure (Stamp deals with those).
+        // A last resort, for an exception that is no StampFailure (StampOne deals with those).
         stream_.reset();
         if (!name_.IsEmpty() && !keep_) {
             Port::File::remove(name_);
@@ -155,7 +160,9 @@ Port::FileIdentity CopyStamped(const Port::StringBase<char>& target, const Tesu:
         throw StampFailure{Port::File::lastError().str()};
     }
     Port::FileIdentity read;
-    ExpectRead(in->identity(read), read, read);
+    if (!in->identity(read)) {
+        CannotTell();
+    }
     std::uint64_t offset = 0;  // of the block's first byte in the file
     bool fieldWritten = false;
     const char* data = nullptr;
@@ -247,11 +254,12 @@ void ClearStrays(StampOptions& options, const std::string& name,
                  const Port::StringBase<char>& target, const Tesu::ChecksumScan& scan) {
     const Port::FileName file(target);
     const Port::StringBase<char> directory = file.GetHead(true);
-    const auto listed = options.strays.find(directory.str());
-    std::vector<Port::StringBase<char>>& strays = listed != options.strays.end()
-                                                      ? listed->second
-                                                      : options.strays[directory.str()] =
-                                                            Port::File::strayTemporaries(directory);
+    auto listed = options.strays.find(directory.str());
+    if (listed == options.strays.end()) {
+        listed =
+            options.strays.emplace(directory.str(), Port::File::strayTemporaries(directory)).first;
+    }
+    std::vector<Port::StringBase<char>>& strays = listed->second;
     const std::string stem = "." + file.GetTail().str() + ".";
     for (auto stray = strays.begin(); stray != strays.end();) {
         // Its name is "." name "." process "-" counter ".tmp": the file's own, or another's.
