@@ -309,8 +309,9 @@ for ((limit = 5000; limit <= 9000; limit += 40)); do
   runs=$((runs + 1))
   if [ "$status" -ge 128 ] && ! grep -q 'without an active exception' "$work/err"; then
     violation "limit $limit KiB: ended by signal $((status - 128))"
-  elif [ "$status" -ne 0 ] && [ "$(err_lines)" -ne 1 ]; then
-    violation "limit $limit KiB: exit $status with $(err_lines) lines on standard error"
+  elif [ "$status" -ne 0 ] && [ "$status" -lt 128 ] && { [ "$(err_lines)" -ne 1 ] ||
+    ! grep -qE '^tesutil( stamp)?: out of memory$|error while loading shared libraries' "$work/err"; }; then
+    violation "limit $limit KiB: exit $status without the one line that says why"
   elif ! cmp -s "$work/run/big.cfg" "$work/old" && ! cmp -s "$work/run/big.cfg" "$work/new"; then
     violation "limit $limit KiB: the file is neither old nor stamped"
   elif [ "$status" -eq 0 ] && ! cmp -s "$work/run/big.cfg" "$work/new"; then
