@@ -1,5 +1,9 @@
 #include "Tesu_IPUpdateInfo.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
 #include "Port_File.h"
 #include "Port_FileName.h"
 #include "Port_Init.h"
@@ -19,6 +23,10 @@ namespace {
 constexpr const char* kLogName = "IPupdate.log";
 // The text that the level follows in the report.
 constexpr const char* kReportPrefix = "Cores Update # ";
+// The longest level text reported; the rest of a longer level line is left out.
+constexpr std::size_t kLongestLevel = 1024 * 1024;
+// The size of the pieces lines are read in.
+constexpr std::size_t kLinePiece = 64 * 1024;
 
 // Results of the three operations.
 constexpr unsigned int kLogFound = 0;
@@ -36,35 +44,43 @@ unsigned int IPUpdateInfo::GetCoresLevel(Port::StringBase<char>& report) {
         return found;
     }
 
-    Port::Stream* stream = Port::File::open(location, Port::File::READ, true);
-    if (stream == nullptr) {
+    // Closed on every way out, an exception of the layer included; a failed close changes
+    // nothing that was read, so it is not reported.
+    const std::unique_ptr<Port::Stream, bool (*)(Port::Stream*)> stream(
+        Port::File::open(location, Port::File::READ, true), &Port::File::close);
+    if (!stream) {
         Port_MsgManData::createObject("tesutil", "../s/Tesu_IPUpdateInfo", __LINE__,
                                       "$Revision: 1.8 $")
             .issueError("Couldn't open %s for reading.\n", location.GetText());
         return kLogNotOpened;
     }
 
+    // Lines are read a piece at a time, so that a line of any length costs a bounded amount:
+    // the tag is looked for in each piece together with the end of the piece before, and the
+    // level text is kept up to kLongestLevel characters.
     unsigned int result = kTagAbsent;
-    Port::StringBase<char> line;
+    Port::StringBase<char> window;  // the tail of the line's last piece, then the next piece
+    Port::StringBase<char> piece;
     Port::StringBase<char> level;
-    try {
-        if (!stream->geteof()) {
-            do {
-                stream->readline(&line);
-                result = ReadCoreLevelFromLine(line, level);
-            } while (result != kTagFound && !stream->geteof());
-        }
-    } catch (...) {
-        // An exception of the layer passes on, but not with the log left open.
-        Port::File::close(stream);
-        throw;
+    bool more = false;
+    while (result != kTagFound && !stream->geteof()) {
+        window.Empty();
+        do {
+            stream->readline(piece, kLinePiece, more);
+            window.Append(piece);
+            result = ReadCoreLevelFromLine(window, level);
+            const std::size_t keep = std::min(window.GetLength(), CORES_LEVEL_TAG.GetLength() - 1);
+            window.Assign(window.GetText() + window.GetLength() - keep, keep);
+        } while (result != kTagFound && more);
+    }
+    while (result == kTagFound && more && level.GetLength() < kLongestLevel) {
+        stream->readline(piece, kLongestLevel - level.GetLength(), more);
+        level.Append(piece);
     }
     if (result == kTagFound) {
         report.Assign(kReportPrefix);
-        report.Append(level);
+        report.Append(level.GetText(), std::min(level.GetLength(), kLongestLevel));
     }
-    // A failed close changes nothing that was read, so it is not reported.
-    Port::File::close(stream);
     return result;
 }
 

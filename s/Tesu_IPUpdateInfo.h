@@ -17,8 +17,11 @@ class TESU_API IPUpdateInfo {
     //   1  no root holds a readable log; `report` untouched
     //   2  the log does not open; error "Couldn't open <path> for reading."; `report` untouched
     //   3  a level line was found; `report` becomes "Cores Update # " and the rest of that line
-    //      after the tag, unchanged (possibly empty)
+    //      after the tag, unchanged (possibly empty), up to its first 1,048,576 characters
     //   4  the log has no level line (or is empty); `report` untouched
+    // A read error ends the log as its end does. Lines are read in pieces, so that memory stays
+    // bounded whatever their length. An exception of the layer passes to the caller, with the
+    // log closed and `report` untouched.
     static unsigned int GetCoresLevel(Port::StringBase<char>& report);
 
   private:

@@ -1,5 +1,6 @@
 #include "Tesu_Utilities.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -393,6 +394,7 @@ unsigned int Utilities::CalculateChecksum(const Port::StringBase<char>& text,
 
 unsigned int Utilities::ValidateFileChecksum(const Port::StringBase<char>& fileName,
                                              bool& verdict) {
+    verdict = true;
     ChecksumScan scan;
     switch (ScanFile(fileName, scan)) {
         case ScanEnd::NOT_OPENED:
@@ -403,9 +405,12 @@ unsigned int Utilities::ValidateFileChecksum(const Port::StringBase<char>& fileN
             messageSource(__LINE__).issueError("Could not close %s\n", fileName.GetText());
             verdict = false;
             return 1;
-        case ScanEnd::READ:
         case ScanEnd::READ_FAILED:
-            // A read error ends the lines as the end of the file does.
+            // What lay past the error is unknown: no verdict can be given on it.
+            messageSource(__LINE__).issueError("Could not read %s\n", fileName.GetText());
+            verdict = false;
+            return 1;
+        case ScanEnd::READ:
             break;
     }
     verdict = scan.valid;
@@ -433,6 +438,74 @@ unsigned int Utilities::ScanChecksummedStream(Port::Stream& stream, ChecksumScan
 }
 
 // ==== File lists =============================================================================
+namespace {
+
+// Lines are read a piece at a time, so that a line of any length costs a bounded amount.
+constexpr std::size_t kLinePiece = 64 * 1024;
+
+// The member of one line of a file list, cleaned as the line's pieces come: the comment
+// dropped, tabs made blanks, blanks at both ends dropped, separators made the platform's and
+// runs of them collapsed. Blanks after the text are only counted until more text follows, and
+// at most Port::File::kLongestName characters are kept: a longer member names no file, and is
+// kept only so far, for the warning.
+class MemberText {
+  public:
+    explicit MemberText(bool windowsNt) : windowsNt_(windowsNt) {}
+
+    void Start() {
+        text_.Empty();
+        blanks_ = 0;
+        commented_ = false;
+        overlong_ = false;
+    }
+    // Adds the next piece of the line (and changes `piece`).
+    void Add(Port::StringBase<char>& piece) {
+        if (commented_) {
+            return;
+        }
+        const std::size_t comment = piece.GetIndexOfFirstChar('#', '\0');
+        if (comment != Port::NPOS) {
+            piece.Assign(piece.GetText(), comment);
+            commented_ = true;
+        }
+        piece.ReplaceChars('\t', ' ');
+        if (text_.IsEmpty()) {
+            piece.Trim(" ", Port::TRIM_START);
+        }
+        const std::size_t length = piece.GetLength();
+        piece.Trim(" ", Port::TRIM_END);
+        const std::size_t trailing = length - piece.GetLength();
+        if (!piece.IsEmpty()) {
+            FileListMember::NormaliseSeparators(piece, windowsNt_);
+            const char separator = windowsNt_ ? '\\' : '/';
+            const std::size_t skip =
+                blanks_ == 0 && text_.GetLastChar() == separator && piece.GetText()[0] == separator;
+            const std::size_t room =
+                Port::File::kLongestName - std::min(text_.GetLength(), Port::File::kLongestName);
+            const std::size_t blanks = std::min(blanks_, room);
+            if (blanks_ + piece.GetLength() - skip > room) {
+                overlong_ = true;
+            }
+            text_.Append(blanks, ' ');
+            text_.Append(piece.GetText() + skip, std::min(piece.GetLength() - skip, room - blanks));
+            blanks_ = 0;
+        }
+        blanks_ += trailing;
+    }
+    const Port::StringBase<char>& Text() const { return text_; }
+    // True when the member is longer than any name can be; Text() is then its beginning.
+    bool Overlong() const { return overlong_; }
+
+  private:
+    const bool windowsNt_;
+    Port::StringBase<char> text_;
+    std::size_t blanks_ = 0;
+    bool commented_ = false;
+    bool overlong_ = false;
+};
+
+}  // namespace
+
 std::vector<Port::StringBase<char>> Utilities::GetFileListFileStrings(const Port::FileName& list) {
     std::vector<Port::StringBase<char>> members;
     const Port::StringBase<char> directory = list.GetHead(true, false);
@@ -456,38 +529,40 @@ std::vector<Port::StringBase<char>> Utilities::GetFileListFileStrings(const Port
         logger->Normal(trace);
     }
 
-    const bool windowsNt = Port_Env::IsNt();
-    Port::StringBase<char> line;
+    MemberText member(Port_Env::IsNt());
+    Port::StringBase<char> piece;
     Port::StringBase<char> joined;  // the directory part and the member, reused from line to line
     Port::ExistenceCache existing;  // members share a few directories: each is listed once
     while (!stream->geteof()) {
-        if (stream->readline(line) > 0) {
-            const std::size_t comment = line.GetIndexOfFirstChar('#', '\0');
-            if (comment == 0) {
-                line.Empty();
-            } else if (comment != Port::NPOS) {
-                line.Assign(line.Extract(Port_Range{0, comment - 1}));
-            }
-            line.ReplaceChars('\t', ' ');
-            line.Trim(" \t", Port::TRIM_BOTH);
-        }
-        if (line.IsEmpty()) {
+        member.Start();
+        bool more = false;
+        do {
+            stream->readline(piece, kLinePiece, more);
+            member.Add(piece);
+        } while (more);
+        if (member.Text().IsEmpty()) {
             continue;
         }
-        FileListMember::NormaliseSeparators(line, windowsNt);
         // The joined text is the file name's text (a FileName made of it gives it back
         // unchanged), so it is tested as it stands; a FileName is made only for the warning.
         joined.Assign(directory);
-        joined.Append(line);
-        if (existing.exist(joined)) {
-            members.push_back(line);
+        joined.Append(member.Text());
+        if (!member.Overlong() && existing.exist(joined)) {
+            members.push_back(member.Text());
         } else {
+            // A member longer than any name is shown cut, marked so.
             messageSource(__LINE__).issueWarning(
-                "Missing file list member %s\n",
-                Port::FileName(joined).GetAbsolutePath(false).GetText());
+                "Missing file list member %s%s\n",
+                Port::FileName(joined).GetAbsolutePath(false).GetText(),
+                member.Overlong() ? "..." : "");
         }
     }
 
+    // A read error ends the list early: the members read before it are returned.
+    if (!stream->error().IsEmpty()) {
+        messageSource(__LINE__).issueError("Cannot read %s\n",
+                                           list.GetAbsolutePath(false).GetText());
+    }
     if (!closer.close()) {
         messageSource(__LINE__).issueError("Cannot close %s\n",
                                            list.GetAbsolutePath(false).GetText());

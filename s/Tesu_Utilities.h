@@ -124,9 +124,11 @@ class TESU_API Utilities {
     // "\n") when the line ends first. Returns 0 when the file was read and closed, with
     // `verdict` true when it holds no "# CRC:" or the stored text matches (letter case
     // ignored), false otherwise; returns 1 with `verdict` false when it cannot be opened
-    // (error "Could not open <name>") or closed (error "Could not close <name>"), naming the
-    // file as passed. The file is read in one pass with a fixed amount of memory (well under
-    // 1 MiB), whatever its size and the length of its lines.
+    // (error "Could not open <name>"), a read fails part-way (error "Could not read <name>") or
+    // it cannot be closed (error "Could not close <name>"), naming the file as passed.
+    // `verdict` is set to true first, so an exception of the layer (which passes to the
+    // caller, with the file closed) leaves it true. The file is read in one pass with a fixed
+    // amount of memory (well under 1 MiB), whatever its size and the length of its lines.
     static unsigned int ValidateFileChecksum(const Port::StringBase<char>& fileName, bool& verdict);
     // Reads the file `fileName` as ValidateFileChecksum does and fills `scan` (every field set
     // anew), issuing no message; memory use is bounded as there. Returns 0 when the file was
@@ -145,8 +147,12 @@ class TESU_API Utilities {
     // separators (normalised to the platform's, runs collapsed). Missing members are left
     // out with the warning "Missing file list member <absolute path>". An unreadable list gives
     // the error "Cannot read <absolute path>", one that does not open "Cannot open <...>", and
-    // an empty result; a list that does not close gives "Cannot close <...>" and the members
-    // all the same. Traces "Reading file list <absolute path>" at normal level on
+    // an empty result; a list whose reading fails part-way gives "Cannot read <...>", one that
+    // does not close "Cannot close <...>", and the members read before all the same. A member
+    // longer than any name (Port::File::kLongestName) is missing: its warning shows its
+    // beginning followed by "...". Lines are read in pieces, so that memory stays bounded
+    // whatever their length. Exceptions of the layer pass to the caller, with the list closed.
+    // Traces "Reading file list <absolute path>" at normal level on
     // "utilities". Every member is joined to the list's directory part (GetHead(true, false)),
     // also one that is itself absolute; a directory counts as an existing member. A member
     // holding a NUL byte names no file (the layer refuses such names rather than cut them at

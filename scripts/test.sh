@@ -2,8 +2,8 @@
 # Builds everything with warnings as errors and runs every test: the RelWithDebInfo build and
 # its CTest suite, the unit tests again as an unprivileged user, the library on a machine
 # without the optional packages, the Windows cross-builds with their tests under Wine and their
-# zips, the Debian packages, the ABI guard's own test,
-# AddressSanitizer + UBSan, valgrind, the fuzzers and ThreadSanitizer.
+# zips, the Debian packages, the ABI guard's own test, AddressSanitizer + UBSan, valgrind, the
+# fuzzers, ThreadSanitizer and the tool's failure paths (syscall fault injection, kill -9).
 # Any failure stops it with a non-zero status.
 # Build folder of the main build: build/ci (override with TESU_BUILD_DIR).
 set -euo pipefail
@@ -36,6 +36,7 @@ bash scripts/ci-sanitizers.sh
 bash scripts/ci-valgrind.sh "$build"
 bash scripts/ci-fuzz.sh
 bash scripts/ci-tsan.sh
+bash scripts/ci-faults.sh "$build"
 
 # The main suite's count, as the last line.
 total=$(sed -E 's/.* out of ([0-9]+)$/\1/' <<<"$summary")

@@ -207,6 +207,12 @@ TEST(ValidateFileChecksum, NamesThatDoNotOpenAreReportedAsPassed) {
         EXPECT_TRUE(error == 0 ? !scan.reason.IsEmpty() : scan.reason.str() == std::strerror(error))
             << name << ": " << scan.reason.str();
     }
+#ifndef _WIN32  // a file whose reading fails (here at once) was not read whole: no verdict
+    tesutest::MessageCapture capture;
+    bool verdict = true;
+    EXPECT_TRUE(Utilities::ValidateFileChecksum(Text("/proc/self/mem"), verdict) == 1 && !verdict);
+    EXPECT_EQ("ERROR:tesutil - Could not read /proc/self/mem\n", capture.text());
+#endif
 }
 
 }  // namespace

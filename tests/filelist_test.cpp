@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "Port_File.h"
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "Tesu_DebugMessenger.h"
@@ -67,6 +68,7 @@ class FileListTest : public ::testing::Test {
 TEST_F(FileListTest, EveryKindOfLineIsCleanedSkippedOrWarnedAbout) {
     const std::string bytes = "\x01\v\f\x1a\x7f\x80\xff";  // one member; a Ctrl-Z ends nothing
     const std::string blanks(100 * 1024, ' '), absolute = dir.join("lists/a.v");
+    const std::string overlong(Port::File::kLongestName + 1, 'y');  // longer than any name
     const std::string list =
         dir.write("lists/files.lst",
                   "# a list of sources\na.v\n  sub/dir\\file.v  # the top\n\n    \n\t \t\n"
@@ -74,17 +76,20 @@ TEST_F(FileListTest, EveryKindOfLineIsCleanedSkippedOrWarnedAbout) {
                   "sub//dir///file.v\nsub\\\\dir\\/\\file.v\nwith blank.v\nwith\tblank.v\n"
                   "ip\ngone.v\nsub/dir/../dir\\file.v\n../outside.v # not there\n" +
                       bytes + "\n" + std::string("a.v\0.bak\n%s%n.v\n", 16) + blanks + "a.v" +
-                      blanks + "\n#" + blanks + "\n" + absolute + "\ncrlf.v\r\nc.v");
+                      blanks + "\n#" + blanks + "\n" + absolute + "\ncrlf.v\r\n" + overlong +
+                      "\nsub" + std::string(70000, '/') + "dir\\file.v" + blanks + "#" + blanks +
+                      "\n" + std::string(65530, ' ') + "sub/  /x\nc.v");
     const Read read = ReadList(list);
-    const Texts members = Natives({"a.v", "sub/dir/file.v", "b.v", "c.v", "sub/dir/file.v",
-                                   "sub/dir/file.v", "with blank.v", "with blank.v", "ip",
-                                   "sub/dir/../dir/file.v", "a.v", "crlf.v", "c.v"});
+    const Texts members = Natives(
+        {"a.v", "sub/dir/file.v", "b.v", "c.v", "sub/dir/file.v", "sub/dir/file.v", "with blank.v",
+         "with blank.v", "ip", "sub/dir/../dir/file.v", "a.v", "crlf.v", "sub/dir/file.v", "c.v"});
     EXPECT_EQ(members, read.strings);
     EXPECT_EQ(Natives(members, dir.path() + "/lists/"), read.names);
     // Warnings name the normalised absolute path, up to a NUL; an absolute member is joined too.
     EXPECT_EQ(Missing("lists/gone.v") + Missing("outside.v") + Missing("lists/" + bytes) +
                   Missing("lists/a.v") + Missing("lists/%s%n.v") +
-                  Missing((absolute[0] == '/' ? "lists" : "lists/") + absolute),
+                  Missing((absolute[0] == '/' ? "lists" : "lists/") + absolute) +
+                  Missing("lists/" + overlong.substr(1) + "...") + Missing("lists/sub/  /x"),
               read.messages);
 }
 
@@ -122,6 +127,9 @@ TEST_F(FileListTest, ListsThatCannotBeReadGiveNoMembers) {
         {dir.join("lists/ip/"), ip}, {dir.join("lists/sub/../ip"), ip},
         {empty, trace + tesutest::Native(empty)}, {comments, trace + tesutest::Native(comments)}};
     // clang-format on
+#ifndef _WIN32  // a read that fails (here at once): the list is named, the members read before kept
+    cases.emplace_back("/proc/self/mem", trace + "/proc/self/mem\n" + cannot + "/proc/self/mem");
+#endif
     if (tesutest::WhyNoSymbolicLinks() == nullptr) {  // named as given, the link not resolved
         std::filesystem::create_directory_symlink("ip", dir.join("lists/iplink"));
         cases.emplace_back(

@@ -37,7 +37,9 @@ TEST(GetCoresLevel, ReportsTheTextAfterTheFirstTagOfTheFirstLevelLine) {
         {"cores_level=a=b cores_level=9\n", "a=b cores_level=9"}, {"start\ncores_level=5", "5"},
         {"start\r\ncores_level=6\r\n", "6"},
         {binary + "\n" + binary + "cores_level=" + level + "\r\nx\n", level},
-        {longLine + "\ncores_level=" + longLine + "\ncores_level=2\n", longLine}};
+        {longLine + "\ncores_level=" + longLine + "\ncores_level=2\n", longLine},
+        {std::string(65525, 'x') + "cores_level=9\n", "9"},  // across the pieces lines are read in
+        {"cores_level=" + std::string(1100 * 1024, 'L'), std::string(1024 * 1024, 'L')}};  // 1 MiB kept
     // clang-format on
     tesutest::TempDir root;
     for (const auto& c : found) {

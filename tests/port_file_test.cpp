@@ -28,17 +28,23 @@ static std::string reason(int code) {
     return std::strerror(code);
 }
 
-// Every line of `path`, each followed by "|", read as the library does: geteof, then readline.
-static std::string readLines(const std::string& path) {
+// Every line of `path`, each followed by "|", read as the library does: geteof, then readline
+// (in pieces of at most `limit` characters when it is not 0).
+static std::string readLines(const std::string& path, std::size_t limit = 0) {
     Stream* stream = File::open(path, File::READ, true);
     if (stream == nullptr)
         return "cannot open: " + File::lastError().str();
     std::string lines;
     Port::String line("left over");
     while (!stream->geteof()) {
-        const std::int64_t count = stream->readline(line);
-        EXPECT_EQ(count, static_cast<std::int64_t>(line.GetLength()));
-        lines += line.str() + "|";
+        for (bool more = true; more;) {  // the whole line, or its pieces
+            const std::int64_t count =
+                limit > 0 ? stream->readline(line, limit, more) : stream->readline(line);
+            more = limit > 0 && more;
+            EXPECT_TRUE(count == static_cast<std::int64_t>(line.GetLength()) &&
+                        (more ? line.GetLength() == limit : line.GetLength() <= limit || !limit));
+            lines += line.str() + (more ? "" : "|");
+        }
     }
     EXPECT_EQ(stream->readline(line), -1);
     EXPECT_TRUE(line.IsEmpty() && stream->error().IsEmpty() && stream->flush());
@@ -56,15 +62,18 @@ TEST(PortStream, LinesEndAtLfOrCrLfAlsoAcrossTheReadBuffer) {
         {"a" + nul + "\n" + nul + "\r\n" + nul, "a" + nul + "|" + nul + "|" + nul + "|"},
         {"s\n" + huge + "\r\nafter", "s|" + huge + "|after|"}, {huge, huge + "|"}};
     // clang-format on
-    for (const auto& [content, lines] : cases)
-        EXPECT_TRUE(readLines(tmp.write("f", content)) == lines) << content.substr(0, 20);
+    for (const std::size_t limit : {0, 1, 2, 3, 1000}) {  // whole lines, or in pieces
+        for (const auto& [content, lines] : cases)
+            EXPECT_TRUE(readLines(tmp.write("f", content), limit) == lines) << limit << content;
+    }
     // Line ends just before, at and after the end of the 256 KiB read buffer.
     const std::pair<std::string, std::string> ends[] = {
         {"\nnext", "|next|"}, {"\r\nnext", "|next|"}, {"\rb\nnext", "\rb|next|"}, {"\r", "\r|"}};
     for (std::size_t length = 256 * 1024 - 2; length <= 256 * 1024 + 1; ++length) {
         const std::string first(length, 'a');
         for (const auto& [end, lines] : ends)
-            EXPECT_TRUE(readLines(tmp.write("f", first + end)) == first + lines) << length << end;
+            for (const std::size_t limit : {std::size_t{0}, length - 1, length})
+                EXPECT_EQ(readLines(tmp.write("f", first + end), limit), first + lines) << limit;
     }
     if (Stream* failing = File::open("/proc/self/mem", File::READ, true)) {  // fails at 0
         Port::String line("kept?");
@@ -94,7 +103,8 @@ TEST(PortFile, OpenRefusesWhatItCannotReadAndSaysWhy) {
     const std::tuple<std::string, int, std::string> refusals[] = {
         {tmp.path(), File::READ, reason(EISDIR)}, {tmp.path(), File::WRITE, reason(EISDIR)},
         {tmp.join("missing"), File::READ, reason(ENOENT)}, {tmp.join("no/dir/new"), File::WRITE, reason(ENOENT)},
-        {file, 0, reason(EINVAL)}, {file, 4, reason(EINVAL)}, {file + std::string("\0x", 2), File::READ, reason(EINVAL)},
+        {tmp.join("missing"), File::REWRITE, reason(ENOENT)},
+        {file, 0, reason(EINVAL)}, {file, 5, reason(EINVAL)}, {file + std::string("\0x", 2), File::READ, reason(EINVAL)},
 #ifndef _WIN32
         {tmp.join("fifo"), File::READ, "Not a regular file"}, {"/dev/zero", File::READ, "Not a regular file"}
 #endif
@@ -125,7 +135,8 @@ TEST(PortFile, WriteAppendTruncateAndReadBack) {
     EXPECT_EQ(readLines(path), "first|" + big + "|" + nul.substr(0, 3) + "|last|");
     put(path, File::WRITE, {"only\n"});
     put(tmp.join("new.txt"), File::APPEND, {"x"});
-    EXPECT_EQ(readLines(path) + readLines(tmp.join("new.txt")), "only|x|");
+    put(path, File::REWRITE, {"ON"});  // over the start, the rest kept
+    EXPECT_EQ(readLines(path) + readLines(tmp.join("new.txt")), "ONly|x|");
     Stream* in = File::open(path, File::READ, true);
     EXPECT_FALSE(in->writable() || in->write("x", 1) || in->sync());
     EXPECT_EQ(File::lastError().str(), reason(EBADF));
@@ -149,6 +160,32 @@ TEST(PortFile, WriteAndSyncFailuresAreReported) {
     EXPECT_TRUE(null->write("x", 1) && !null->sync());
     EXPECT_EQ(File::lastError().str() + null->error().str(), reason(EINVAL) + reason(EINVAL));
     EXPECT_FALSE(File::close(null));
+}
+#endif
+
+#ifndef _WIN32
+// Names resolved as the system does them, files told apart, the temporaries of ended processes.
+TEST(PortFile, ResolveIdentityAndStrayTemporaries) {
+    tesutest::TempDir tmp;
+    const std::string dir = std::filesystem::canonical(tmp.path()).string();
+    const std::string file = tmp.write("d/f", "x"), other = tmp.write("g", "y");
+    std::filesystem::create_directory_symlink(tmp.join("d"), tmp.join("l"));
+    Port::String resolved;
+    EXPECT_TRUE(File::resolve(tmp.join("l/../g"), resolved) && resolved.str() == dir + "/g");
+    EXPECT_TRUE(!File::resolve(tmp.join("l/none"), resolved) && resolved.str() == dir + "/g" &&
+                File::lastError().str() == reason(ENOENT));
+    Port::FileIdentity named, read, another;
+    Stream* in = File::open(tmp.join("l/f"), File::READ, true);
+    EXPECT_TRUE(File::identity(file, named) && in->identity(read) && File::close(in) &&
+                File::identity(other, another) && named == read && named != another &&
+                !File::identity(tmp.join("none"), another));
+    const std::string dead = tmp.write(".f.99999999-0.tmp", "");
+    for (const char* name : {"f.1-0.tmp", ".f.1x-0.tmp", "..99999997-0.tmp", ".f.1-.tmp"})
+        tmp.write(name, "");
+    tmp.write(".f." + std::to_string(::getpid()) + "-1.tmp", "");
+    tmp.mkdir(".f.99999998-0.tmp");
+    const std::vector<Port::String> strays = File::strayTemporaries(tmp.path());
+    EXPECT_TRUE(strays.size() == 1 && strays[0].str() == dead) << strays.size();
 }
 #endif
 

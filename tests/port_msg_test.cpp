@@ -25,41 +25,12 @@
 #include "Tesu_DebugMessenger.h"
 #include "Tesu_MsgMan.h"
 
+#include "FailingNew.h"  // a host's own operator new, which may ask the registry or fail
 #include "TestPlatform.h"
 
-// A host's own operator new, which may ask the registry for a logger or fail. ThreadSanitizer's
-// runtime defines operator new itself; a Windows DLL keeps the runtime's.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define TESU_TEST_TSAN 1
-#endif
-#endif
-#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__) && !defined(TESU_TEST_TSAN)
-#define TESU_TEST_REPLACES_NEW 1
-thread_local const char* traceName = nullptr;    // a name the allocator asks the registry for
-thread_local long failAt = -1, allocations = 0;  // the allocation, counted from 0, that fails
-thread_local std::size_t largest = 0;            // the largest size asked for
-static void* Allocate(std::size_t size) {
-    largest = std::max(largest, size);
-    if (const char* name = std::exchange(traceName, nullptr)) {
-        Tesu::DebugMessengerFactory::GetLogger(name);
-        traceName = name;
-    }
-    void* block = failAt >= 0 && allocations++ == failAt ? nullptr : std::malloc(size + 1);
-    return block != nullptr ? block : throw std::bad_alloc();
-}
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-#else
-thread_local long failAt = -1, allocations = 0;  // unused: the library's operator new is its own
-#endif
+using tesutest::allocations;
+using tesutest::failAt;
+using tesutest::largest;
 
 namespace {
 
@@ -541,25 +512,26 @@ TEST_F(Registry, UnderTheHostsOwnOperatorNew) {
     GTEST_SKIP() << "operator new cannot be replaced for the library here";
 #else
     DebugMessengerFactory::GetLogger()->SetLevel(L::DEBUG_NORMAL);
-    const Port::StringBase<char> traced("host.traced");
-    traceName = traced.GetText();
+    static const Port::StringBase<char> traced("host.traced");
+    tesutest::beforeAllocation = [] { DebugMessengerFactory::GetLogger(traced); };
     L* outer = DebugMessengerFactory::GetLogger(traced);
     delete DebugMessengerFactory::GetActiveLoggers();  // a listing asks too
-    traceName = nullptr;
+    tesutest::beforeAllocation = nullptr;
     EXPECT_TRUE(outer == DebugMessengerFactory::GetLogger(traced) && Count(traced.str()) == 1);
     bool threw = true;
     for (long failing = 0; threw && failing < 100; ++failing) {
         const Port::StringBase<char> key(("host.failing." + std::to_string(failing)).c_str());
-        failAt = failing;
-        allocations = 0;
+        tesutest::failAt = failing;
+        tesutest::allocations = 0;
         threw = false;
         try {
             DebugMessengerFactory::GetLogger(key);
         } catch (const std::bad_alloc&) {
             threw = true;
         }
-        failAt = -1;
-        EXPECT_TRUE(threw == (allocations > failing) && Count(key.str()) == !threw) << failing;
+        tesutest::failAt = -1;
+        EXPECT_TRUE(threw == (tesutest::allocations > failing) && Count(key.str()) == !threw)
+            << failing;
     }
     EXPECT_FALSE(threw);
     EXPECT_EQ(capture.text(), "");

@@ -4,7 +4,9 @@
 // verify and checksum read each file once through the library's silent scan, which holds one
 // block of the file at a time, and report every failure themselves, once, on the standard
 // error stream, with the system's reason.
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 
 #include "Port_File.h"
 #include "Port_FileName.h"
+#include "Port_Msg.h"
 #include "Port_String.h"
 #include "Tesu_Utilities.h"
 #include "tesutil_cli.h"
@@ -71,6 +74,23 @@ bool ChecksumOne(const std::string& name, bool bare) {
     return true;
 }
 
+// Counts the errors issued while it lives (the library's, reading a list), so that the exit
+// status tells of them; it shows nothing itself.
+class ErrorCounter : public Port_MsgMan {
+  public:
+    ErrorCounter() { Port_MsgDispatcher::addMsgMan(this); }
+    ~ErrorCounter() override { Port_MsgDispatcher::removeMsgMan(this); }
+    ErrorCounter(const ErrorCounter&) = delete;
+    ErrorCounter& operator=(const ErrorCounter&) = delete;
+    bool any() const { return errors_ > 0; }
+
+  protected:
+    void write(const Port_Msg& message) override { errors_ += message.type == PORT_MSG_ERROR; }
+
+  private:
+    int errors_ = 0;
+};
+
 int RunFileList(const std::string& name, bool paths) {
     // The list is opened here first, so that a list that cannot be read is reported once, by
     // the tool, with the system's reason; the library then reads it and warns of each missing
@@ -82,6 +102,8 @@ int RunFileList(const std::string& name, bool paths) {
         }
     }
     const Port::FileName list(name);
+    // A list whose reading fails part-way is named by the library ("Cannot read ...").
+    const ErrorCounter errors;
     if (paths) {
         for (const Port::FileName& member : Tesu::Utilities::GetFileListFileNames(list)) {
             PrintLine(member.GetText().str());
@@ -91,7 +113,7 @@ int RunFileList(const std::string& name, bool paths) {
             PrintLine(member.str());
         }
     }
-    return kExitOk;
+    return errors.any() ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -147,9 +169,22 @@ int ForEachName(const char* command, const NameSource& source,
         return FailFile(command, source.filesFrom, Port::File::lastError().str());
     }
     Port::StringBase<char> line;
+    Port::StringBase<char> rest;
     while (!list->geteof()) {
-        list->readline(line);
+        // A name longer than any name can be is not held whole: only its beginning is read, for
+        // the message, and the rest of its line is passed over.
+        bool more = false;
+        list->readline(line, Port::File::kLongestName + 1, more);
+        while (more) {
+            list->readline(rest, 64 * 1024, more);
+        }
         if (line.IsEmpty()) {
+            continue;
+        }
+        if (line.GetLength() > Port::File::kLongestName) {
+            allOk = false;
+            FailFile(command, line.str().substr(0, Port::File::kLongestName) + "...",
+                     std::strerror(ENAMETOOLONG));
             continue;
         }
         if (fromInput && line.str() == "-") {

@@ -57,13 +57,15 @@ int RunCoresLevel() {
 }
 
 int RunFind(const std::string& name, bool container) {
+    bool escaped = false;
+    const std::string shown = EscapedName(name, escaped);  // one failure, one line
     Port::StringBase<char> path;
     if (container) {
         if (Tesu::Utilities::GetFullQuarnelPathWithContainer(name, path)) {
             PrintLine(path.str());
             return kExitOk;
         }
-        return Fail("find", "'" + name +
+        return Fail("find", "'" + shown +
                                 "' not found in the IP container of any installation root "
                                 "(looked in " +
                                 RootsLookedIn() + ")");
@@ -72,7 +74,7 @@ int RunFind(const std::string& name, bool container) {
         PrintLine(path.str());
         return kExitOk;
     }
-    return Fail("find", "'" + name + "' not found under the installation roots (looked in " +
+    return Fail("find", "'" + shown + "' not found under the installation roots (looked in " +
                             RootsLookedIn() + ")");
 }
 

@@ -17,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -345,9 +346,10 @@ const std::string& RootsOrigin() {
 
 std::string RootsLookedIn() {
     std::string list;
+    bool escaped = false;
     for (const auto& root : Port::QuarnelPath::GetInstance()) {
         list += (list.empty() ? "" : std::string(1, Port::QuarnelPath::GetListSeparator())) +
-                root.str();
+                EscapedName(root.str(), escaped);
     }
     return list.empty() ? "no installation roots" : list;
 }
@@ -385,10 +387,20 @@ void AddOperand(Command& command, const char* name, const char* help, bool many)
 }
 
 void Print(const std::string& text) {
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int error = errno;
+    // Standard output is unbuffered (see main), so that a write a signal interrupted before it
+    // wrote anything is simply made again: a buffered stream would have dropped its bytes.
+    std::size_t written = 0;
+    int error = 0;
+    do {
+        errno = 0;
+        written += std::fwrite(text.data() + written, 1, text.size() - written, stdout);
+        error = errno;
+        if (written < text.size() && error == EINTR) {
+            std::clearerr(stdout);
+        }
+    } while (written < text.size() && error == EINTR);
+    if (written < text.size() || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        error = error != 0 ? error : errno;
         throw WriteError{error != 0 ? std::strerror(error) : "cannot write to standard output"};
     }
 }
@@ -402,7 +414,8 @@ void FinishOutput() {
 }
 
 std::string EscapedName(const std::string& name, bool& escaped) {
-    escaped = name.find_first_of(kEscapedInNames) != std::string::npos;
+    escaped = name.find_first_of(kEscapedInNames) != std::string::npos ||
+              name.find('\0') != std::string::npos;
     if (!escaped) {
         return name;
     }
@@ -410,6 +423,8 @@ std::string EscapedName(const std::string& name, bool& escaped) {
     for (const char c : name) {
         if (c == '\n') {
             result += "\\n";
+        } else if (c == '\0') {
+            result += "\\0";
         } else if (c == '\\' && !kWindowsNames) {
             result += "\\\\";
         } else {
@@ -435,11 +450,11 @@ int FailFile(const char* command, const std::string& name, const std::string& re
     return Fail(command, EscapedName(name, escaped) + ": " + reason);
 }
 
-}  // namespace tesutil
+namespace {
 
-int main(int argc, char** argv) {
-    using namespace tesutil;
-
+int Run(int argc, char** argv) {
+    // Every result line is written at once (see Print).
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     CLI::App tool("tesutil: the command-line tool over libTesu_Utilities", "tesutil");
     tool.formatter(std::make_shared<HelpFormatter>());
     tool.get_formatter()->column_width(24);
@@ -584,7 +599,28 @@ int main(int argc, char** argv) {
     } catch (const WriteError& error) {
         std::cerr << "tesutil: write error: " << error.reason << std::endl;
         return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        return Fail(command->app->get_name().c_str(), "out of memory");
     } catch (const std::exception& error) {
         return Fail(command->app->get_name().c_str(), error.what());
     }
+}
+
+}  // namespace
+
+}  // namespace tesutil
+
+int main(int argc, char** argv) {
+    // The command line is set up under the same care as a command: running out of memory
+    // there (a tight memory limit) ends the tool with a line, not an abort.
+    try {
+        return tesutil::Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("tesutil: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fputs("tesutil: ", stderr);
+        std::fputs(error.what(), stderr);
+        std::fputs("\n", stderr);
+    }
+    return tesutil::kExitFailed;
 }

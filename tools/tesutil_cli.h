@@ -73,7 +73,8 @@ bool GlobalDebugLevelGiven();
 // installation" or "installation prefix".
 const std::string& RootsOrigin();
 // The roots in effect joined with the platform's list separator, for a message that says
-// where a search looked; "no installation roots" when there are none.
+// where a search looked (each escaped as EscapedName does); "no installation roots" when there
+// are none.
 std::string RootsLookedIn();
 
 // Writes `text` to standard output and flushes it, so that results keep their place among the
@@ -99,9 +100,9 @@ constexpr const char* kEscapedInNames = "\n\\";
 #define TESUTIL_ESCAPED_AS "\"\\n\" and \"\\\\\""
 #endif
 
-// `name` as a result line shows it: a name holding a character of kEscapedInNames has it
-// written "\n" (or "\\"), and `escaped` says so (the line then begins with a backslash, as the
-// checksum tools of coreutils mark such lines).
+// `name` as a result line shows it: a name holding a character of kEscapedInNames or a NUL byte
+// has it written "\n", "\\" or "\0", and `escaped` says so (the line then begins with a
+// backslash, as the checksum tools of coreutils mark such lines).
 std::string EscapedName(const std::string& name, bool& escaped);
 // A result line "<name><suffix>", the name escaped as above (with the leading backslash).
 std::string NameLine(const std::string& name, const std::string& suffix);
@@ -126,7 +127,9 @@ void AddNameOptions(Command& command, NameSource& source, const char* operandHel
 void CheckNames(const NameSource& source);
 // Calls `each` with every name in order and returns the exit status: kExitFailed when `each`
 // returned false for any name, or when the list could not be read (reported as a failure of
-// `command`). A "-" in a list read from standard input is refused, since that input is the list.
+// `command`). A "-" in a list read from standard input is refused, since that input is the list,
+// and so is a name longer than any name can be (Port::File::kLongestName), shown cut and
+// followed by "...": memory stays bounded whatever the list holds.
 int ForEachName(const char* command, const NameSource& source,
                 const std::function<bool(const std::string& name)>& each);
 

@@ -21,6 +21,18 @@
 
 namespace Port {
 
+// Which file a name or a stream stands for: the device and the file's number on it (st_dev and
+// st_ino; on Windows the volume's serial number and the file index). Two names or streams stand
+// for the same file exactly when their identities are equal.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && file == other.file;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 // A buffered byte stream on an open file, made by File::open and released by File::close.
 class PORT_API Stream {
   public:
@@ -34,6 +46,13 @@ class PORT_API Stream {
     // then empty).
     std::int64_t readline(StringBase<char>& line);
     std::int64_t readline(StringBase<char>* line) { return readline(*line); }
+    // Reads the next line as readline does, a piece at a time, so that a line of any length
+    // costs a bounded amount of memory: stores at most `limit` characters (at least one) in
+    // `piece` and sets `more` when the line goes on after them; the next call then continues
+    // it with at least one character. The pieces of a line joined are the line readline
+    // gives (the "\r" of a "\r\n" end is in none of them). Returns the piece's length, or -1
+    // (with `more` false) when nothing more can be read.
+    std::int64_t readline(StringBase<char>& piece, std::size_t limit, bool& more);
     // Lends the next bytes of the file without copying them: sets `data` to the bytes the
     // stream holds (reading more first when it holds none) and returns how many there are;
     // they count as read. Returns 0 (and sets `data` to null) at the end of the file, after a
@@ -58,6 +77,9 @@ class PORT_API Stream {
     // output error", "No space left on device"); empty while none has failed. A read error ends
     // reading just as the end of the file does; this tells the two apart.
     StringBase<char> error() const;
+    // Sets `identity` to the file the stream reads or writes. False, with File::lastError(),
+    // when the system cannot tell.
+    bool identity(FileIdentity& identity) const;
 
     // Writes buffered bytes out and has the system write the file's data to the device
     // (fsync; FlushFileBuffers on Windows), so that it outlasts a power loss. False on failure
@@ -97,15 +119,27 @@ class PORT_API File {
   public:
     // Access values of open.
     enum Access : int {
-        READ = 1,    // an existing file, read from the start
-        WRITE = 2,   // created or truncated, written from the start
-        APPEND = 3,  // created if needed, written at the end
+        READ = 1,     // an existing file, read from the start
+        WRITE = 2,    // created or truncated, written from the start
+        APPEND = 3,   // created if needed, written at the end
+        REWRITE = 4,  // an existing file, written from the start without truncating it first:
+                      // a crash part-way leaves the old bytes after those written
     };
+
+    // The longest name the system takes (PATH_MAX less its NUL on POSIX; 32,767 UTF-16 units,
+    // each at most three bytes of UTF-8, on Windows): no longer text names a file.
+#if defined(_WIN32)
+    static constexpr std::size_t kLongestName = 3 * 32767;
+#else
+    static constexpr std::size_t kLongestName = 4095;
+#endif
 
     // Opens `name` and returns a stream that the caller releases with close, or null when the
     // file cannot be opened (missing, a directory, no permission, or an unknown access value);
     // for reading, anything but a regular file (a FIFO, a device) is refused too, since it may
-    // never end or wait for a writer for good.
+    // never end or wait for a writer for good. When memory runs out std::bad_alloc passes to
+    // the caller, with nothing left open (so too for openStandardInput and createTemporary,
+    // which then leaves no file behind either).
     // `binary` true keeps the bytes as stored; false asks for the platform's text mode when
     // writing, which on Windows writes "\n" as "\r\n" and on POSIX changes nothing. Reading
     // always gives the bytes as stored (a Ctrl-Z byte does not end a file), so lines read either
@@ -128,9 +162,23 @@ class PORT_API File {
     // tries. Null on failure, with lastError() ("Permission denied" for a directory this
     // process may not write); the caller removes the file when it is done with it.
     static Stream* createTemporary(const StringBase<char>& target, StringBase<char>& name);
+    // The temporary files that createTemporary made in `directory` (the empty text: the
+    // working directory) for processes that no longer run: those a killed or crashed writer
+    // left. Each is `directory`, a separator and the file's name, in name order; empty when
+    // there are none or the directory cannot be listed.
+    static std::vector<StringBase<char>> strayTemporaries(const StringBase<char>& directory);
     // Fills `status` for `name` (symbolic links followed) and returns true; false, with
     // lastError(), when it does not exist or cannot be examined.
     static bool status(const StringBase<char>& name, FileStatus& status);
+    // Sets `identity` to the file `name` stands for (symbolic links followed). False, with
+    // lastError(), when it does not exist or cannot be examined.
+    static bool identity(const StringBase<char>& name, FileIdentity& identity);
+    // Sets `resolved` to the name the system resolves `name` to: absolute, with every symbolic
+    // link, "." and ".." resolved in the order they come (realpath; on Windows the final path
+    // of the file), so that a rename onto it replaces the file itself. False, with
+    // lastError(), when the name cannot be resolved: it or a directory on the way does not
+    // exist, a link loops, or the result is longer than the system takes.
+    static bool resolve(const StringBase<char>& name, StringBase<char>& resolved);
     // True when this process may write `name` (access W_OK on POSIX, which is true for root even
     // on a file without write bits; on Windows the file opens for writing). False with
     // lastError() otherwise.
@@ -157,19 +205,27 @@ class PORT_API File {
     // True for an existing file or directory (symbolic links followed).
     static bool exist(const StringBase<char>& name);
     static bool exist(const FileName& name);
-    static bool exist(const char* name) { return exist(StringBase<char>(name)); }
+    static bool exist(const char* name) {
+        return exist(StringBase<char>(name));
+    }
     // True for an existing regular file.
     static bool isfile(const StringBase<char>& name);
     static bool isfile(const FileName& name);
-    static bool isfile(const char* name) { return isfile(StringBase<char>(name)); }
+    static bool isfile(const char* name) {
+        return isfile(StringBase<char>(name));
+    }
     // True for an existing directory.
     static bool isdir(const StringBase<char>& name);
     static bool isdir(const FileName& name);
-    static bool isdir(const char* name) { return isdir(StringBase<char>(name)); }
+    static bool isdir(const char* name) {
+        return isdir(StringBase<char>(name));
+    }
     // True when `name` exists and this process may read it.
     static bool canread(const StringBase<char>& name);
     static bool canread(const FileName& name);
-    static bool canread(const char* name) { return canread(StringBase<char>(name)); }
+    static bool canread(const char* name) {
+        return canread(StringBase<char>(name));
+    }
 
     // The current working directory, absolute, without a trailing separator (except for the
     // root). Throws std::runtime_error when it cannot be read (for example when it has been
@@ -177,6 +233,12 @@ class PORT_API File {
     static StringBase<char> getcwd();
     // Changes the working directory; true on success. A trailing separator is accepted.
     static bool chdir(const StringBase<char>& directory);
+
+  private:
+    // A stream over the open `handle`, which it owns from here: closed when an allocation on
+    // the way fails.
+    static Stream* streamOver(std::intptr_t handle, const StringBase<char>& name, bool writable,
+                              std::size_t size);
 };
 
 // Answers File::exist for the many names of one task (the members of a file list) at the cost

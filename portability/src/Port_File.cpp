@@ -122,6 +122,16 @@ os::Kind kindOf(const StringBase<char>& name) {
     return systemName(name, native) ? os::nameKind(native) : os::Kind::NONE;
 }
 
+// The line or last piece of a line whose break was just taken, without the "\r" of a "\r\n"
+// end; its length.
+std::int64_t dropCarriageReturn(StringBase<char>& line) {
+    const std::size_t length = line.GetLength();
+    if (length > 0 && line.GetLastChar() == '\r') {
+        line.Assign(line.GetText(), length - 1);
+    }
+    return static_cast<std::int64_t>(line.GetLength());
+}
+
 }  // namespace
 
 struct Stream::Impl {
@@ -199,6 +209,22 @@ struct Stream::Impl {
 Stream::Stream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Stream::~Stream() = default;
 
+Stream* File::streamOver(std::intptr_t handle, const StringBase<char>& name, bool writable,
+                         std::size_t size) {
+    // The stream takes the handle only once it is whole, so that a failed allocation on the
+    // way closes it here, exactly once.
+    Stream* stream = nullptr;
+    try {
+        stream = new Stream(std::unique_ptr<Stream::Impl>(
+            new Stream::Impl(os::INVALID_HANDLE, name, writable, size)));
+    } catch (...) {
+        os::closeFile(handle);
+        throw;
+    }
+    stream->impl_->handle = handle;
+    return stream;
+}
+
 std::int64_t Stream::readline(StringBase<char>& line) {
     line.Empty();
     if (impl_->writable) {
@@ -242,6 +268,51 @@ std::int64_t Stream::readline(StringBase<char>& line) {
     // The end of the file (or a read error) came before a line break: what was gathered is
     // the last line.
     return gathered ? static_cast<std::int64_t>(line.GetLength()) : -1;
+}
+
+std::int64_t Stream::readline(StringBase<char>& piece, std::size_t limit, bool& more) {
+    piece.Empty();
+    more = false;
+    Impl& s = *impl_;
+    if (s.writable) {
+        return -1;
+    }
+    limit = std::max<std::size_t>(limit, 1);
+    bool gathered = false;
+    while (piece.GetLength() < limit) {
+        if (s.begin == s.end && !s.fill()) {
+            return gathered ? static_cast<std::int64_t>(piece.GetLength()) : -1;
+        }
+        gathered = true;
+        const char* start = s.buffer.get() + s.begin;
+        const std::size_t take = std::min(s.end - s.begin, limit - piece.GetLength());
+        const void* found = std::memchr(start, '\n', take);
+        const std::size_t length =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - start)
+                             : take;
+        piece.Append(start, length);
+        s.begin += length;
+        if (found != nullptr) {
+            ++s.begin;
+            return dropCarriageReturn(piece);
+        }
+    }
+    // The piece is full: the line goes on unless its end comes next. A "\r" ending the piece
+    // is the "\r" of a "\r\n" end when the line break follows it.
+    if (s.begin == s.end && !s.fill()) {
+        return static_cast<std::int64_t>(piece.GetLength());
+    }
+    if (s.buffer[s.begin] == '\n') {
+        ++s.begin;
+        return dropCarriageReturn(piece);
+    }
+    if (s.buffer[s.begin] == '\r' && (s.begin + 1 < s.end || s.fill()) &&
+        s.buffer[s.begin + 1] == '\n') {
+        s.begin += 2;
+        return static_cast<std::int64_t>(piece.GetLength());
+    }
+    more = true;
+    return static_cast<std::int64_t>(piece.GetLength());
 }
 
 std::size_t Stream::readblock(const char*& data) {
@@ -304,6 +375,11 @@ StringBase<char> Stream::error() const {
     return impl_->reason;
 }
 
+bool Stream::identity(FileIdentity& identity) const {
+    return os::handleIdentity(impl_->handle, identity.device, identity.file) ||
+           failWith(systemReason(errno), false);
+}
+
 bool Stream::sync() {
     Impl& s = *impl_;
     if (!s.writable) {
@@ -341,6 +417,9 @@ Stream* File::open(const StringBase<char>& name, int access, bool binary) {
         case APPEND:
             mode = os::OpenMode::APPEND;
             break;
+        case REWRITE:
+            mode = os::OpenMode::REWRITE;
+            break;
         default:
             return failWith<Stream*>(systemReason(EINVAL), nullptr);
     }
@@ -360,12 +439,14 @@ Stream* File::open(const StringBase<char>& name, int access, bool binary) {
     // one endless line) or wait for a writer for good.
     std::int64_t fileSize = -1;
     const os::Kind kind = os::handleKind(handle, &fileSize);
-    if (kind == os::Kind::DIRECTORY || (mode == os::OpenMode::READ && kind != os::Kind::FILE)) {
+    if (kind == os::Kind::NONE || kind == os::Kind::DIRECTORY ||
+        (mode == os::OpenMode::READ && kind != os::Kind::FILE)) {
+        // When the system cannot tell what it is, its own reason says why.
+        const int code = kind == os::Kind::NONE ? errno : EISDIR;
         os::closeFile(handle);
-        return failWith<Stream*>(kind == os::Kind::DIRECTORY
-                                     ? systemReason(EISDIR)
-                                     : StringBase<char>("Not a regular file"),
-                                 nullptr);
+        return failWith<Stream*>(
+            kind == os::Kind::OTHER ? StringBase<char>("Not a regular file") : systemReason(code),
+            nullptr);
     }
     std::size_t size = kWriteBufferSize;
     if (mode == os::OpenMode::READ) {
@@ -374,10 +455,7 @@ Stream* File::open(const StringBase<char>& name, int access, bool binary) {
             size = std::max(kSmallestReadBuffer, static_cast<std::size_t>(fileSize) + 1);
         }
     }
-    // The Impl owns the handle from here, so that a failed allocation closes it.
-    std::unique_ptr<Stream::Impl> impl(
-        new Stream::Impl(handle, name, mode != os::OpenMode::READ, size));
-    return new Stream(std::move(impl));
+    return streamOver(handle, name, mode != os::OpenMode::READ, size);
 }
 
 Stream* File::openStandardInput() {
@@ -390,9 +468,7 @@ Stream* File::openStandardInput() {
         os::closeFile(handle);
         return failWith<Stream*>(systemReason(EISDIR), nullptr);
     }
-    std::unique_ptr<Stream::Impl> impl(
-        new Stream::Impl(handle, StringBase<char>("-"), false, kReadBufferSize));
-    return new Stream(std::move(impl));
+    return streamOver(handle, StringBase<char>("-"), false, kReadBufferSize);
 }
 
 Stream* File::createTemporary(const StringBase<char>& target, StringBase<char>& name) {
@@ -409,10 +485,20 @@ Stream* File::createTemporary(const StringBase<char>& target, StringBase<char>& 
         const std::string candidate = stem + std::to_string(counter) + ".tmp";
         const os::Handle handle = os::createNewFile(candidate);
         if (handle != os::INVALID_HANDLE) {
-            name.Assign(candidate.data(), candidate.size());
-            std::unique_ptr<Stream::Impl> impl(
-                new Stream::Impl(handle, name, true, kWriteBufferSize));
-            return new Stream(std::move(impl));
+            // Nobody would know of the new file: when an allocation fails it goes too.
+            try {
+                name.Assign(candidate.data(), candidate.size());
+            } catch (...) {
+                os::closeFile(handle);
+                os::removeFile(candidate);
+                throw;
+            }
+            try {
+                return streamOver(handle, name, true, kWriteBufferSize);
+            } catch (...) {
+                os::removeFile(candidate);
+                throw;
+            }
         }
         if (errno != EEXIST) {
             break;
@@ -437,6 +523,63 @@ bool File::status(const StringBase<char>& name, FileStatus& status) {
     status.owner = info.owner;
     status.group = info.group;
     return true;
+}
+
+bool File::identity(const StringBase<char>& name, FileIdentity& identity) {
+    std::string native;
+    if (!systemName(name, native) || native.empty()) {
+        return failWith(systemReason(native.empty() ? ENOENT : EINVAL), false);
+    }
+    os::NameInfo info;
+    if (!os::nameInfo(native, info)) {
+        return failWith(systemReason(errno), false);
+    }
+    identity.device = info.device;
+    identity.file = info.file;
+    return true;
+}
+
+bool File::resolve(const StringBase<char>& name, StringBase<char>& resolved) {
+    std::string native;
+    if (!systemName(name, native) || native.empty()) {
+        return failWith(systemReason(native.empty() ? ENOENT : EINVAL), false);
+    }
+    std::string result;
+    if (!os::realPath(native, result)) {
+        return failWith(systemReason(errno), false);
+    }
+    resolved = StringBase<char>(std::move(result));
+    return true;
+}
+
+std::vector<StringBase<char>> File::strayTemporaries(const StringBase<char>& directory) {
+    std::vector<StringBase<char>> strays;
+    std::string native;
+    std::vector<os::DirEntry> entries;
+    if (!systemName(directory, native) ||
+        !os::readDirectory(native.empty() ? "." : native, entries)) {
+        return strays;
+    }
+    if (!native.empty() && native.back() != os::kPathSeparator) {
+        native += os::kPathSeparator;
+    }
+    // The names createTemporary gives: "." name "." process "-" counter ".tmp".
+    const auto digits = [](const std::string& text, std::size_t from, std::size_t to) {
+        return to > from && to - from <= 19 && text.find_first_not_of("0123456789", from) >= to;
+    };
+    for (const os::DirEntry& entry : entries) {
+        const std::string& name = entry.name;
+        const std::size_t dash = name.rfind('-');
+        const std::size_t dot = dash == std::string::npos ? dash : name.rfind('.', dash);
+        if (entry.kind == os::Kind::FILE && name.size() > 4 && name[0] == '.' &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0 && dot != std::string::npos && dot > 1 &&
+            digits(name, dot + 1, dash) && digits(name, dash + 1, name.size() - 4) &&
+            !os::processRunning(std::stoull(name.substr(dot + 1, dash - dot - 1)))) {
+            strays.emplace_back(native + name);
+        }
+    }
+    std::sort(strays.begin(), strays.end());
+    return strays;
 }
 
 bool File::canwrite(const StringBase<char>& name) {

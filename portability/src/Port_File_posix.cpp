@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -70,6 +71,9 @@ Handle openFile(const std::string& name, OpenMode mode, bool /*binary*/) {
         case OpenMode::APPEND:
             flags |= O_WRONLY | O_CREAT | O_APPEND;
             break;
+        case OpenMode::REWRITE:
+            flags |= O_WRONLY;
+            break;
     }
     int result;
     do {
@@ -134,6 +138,16 @@ Kind handleKind(Handle handle, std::int64_t* size) {
     return known ? kindOf(info) : Kind::NONE;
 }
 
+bool handleIdentity(Handle handle, std::uint64_t& device, std::uint64_t& file) {
+    struct stat info;
+    if (::fstat(fd(handle), &info) != 0) {
+        return false;
+    }
+    device = static_cast<std::uint64_t>(info.st_dev);
+    file = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
 Handle createNewFile(const std::string& name) {
     int result;
     do {
@@ -172,6 +186,8 @@ bool nameInfo(const std::string& name, NameInfo& result) {
     result.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
     result.owner = static_cast<std::int64_t>(info.st_uid);
     result.group = static_cast<std::int64_t>(info.st_gid);
+    result.device = static_cast<std::uint64_t>(info.st_dev);
+    result.file = static_cast<std::uint64_t>(info.st_ino);
     return true;
 }
 
@@ -202,6 +218,12 @@ bool syncDirectory(const std::string& directory) {
 
 std::uint64_t processId() {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+bool processRunning(std::uint64_t id) {
+    // Signal 0 only asks; EPERM means there is a process this one may not signal.
+    return id > 0 && id <= static_cast<std::uint64_t>(INT_MAX) &&
+           (::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
 }
 
 Kind nameKind(const std::string& name) {
@@ -267,7 +289,9 @@ bool changeDirectory(const std::string& directory) {
 }
 
 bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries) {
-    DIR* dir = ::opendir(directory.c_str());
+    // Closed on every way out, an exception of a failed allocation included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> open(::opendir(directory.c_str()), &::closedir);
+    DIR* dir = open.get();
     if (dir == nullptr) {
         return false;
     }
@@ -280,7 +304,6 @@ bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries)
             // A read error leaves the listing incomplete: report it as unreadable rather than
             // hand out a partial listing.
             if (errno != 0) {
-                ::closedir(dir);
                 entries.clear();
                 return false;
             }
@@ -308,7 +331,6 @@ bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries)
         }
         entries.push_back(DirEntry{name, kind});
     }
-    ::closedir(dir);
     return true;
 }
 

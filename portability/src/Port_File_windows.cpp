@@ -83,12 +83,15 @@ HANDLE openForQuery(const std::wstring& name, DWORD access) {
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+int systemErrno(DWORD code);
+
 Kind kindOfHandle(HANDLE handle) {
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         return Kind::OTHER;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(handle, &info)) {
+        errno = systemErrno(::GetLastError());
         return Kind::NONE;
     }
     return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::DIRECTORY : Kind::FILE;
@@ -140,6 +143,20 @@ int systemErrno(DWORD code) {
     }
 }
 
+// Closes a system handle on every way out, an exception of a failed allocation included.
+struct Closing {
+    HANDLE handle;
+    BOOL(WINAPI* close)(HANDLE);
+    Closing(const Closing&) = delete;
+    Closing& operator=(const Closing&) = delete;
+    ~Closing() {
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr) {
+            close(handle);
+        }
+    }
+    HANDLE get() const { return handle; }
+};
+
 // An address inside libPortability, to find the module that holds it.
 const char anchor = 0;
 
@@ -165,6 +182,9 @@ Handle openFile(const std::string& name, OpenMode mode, bool binary) {
             break;
         case OpenMode::APPEND:
             flags |= _O_WRONLY | _O_CREAT | _O_APPEND;
+            break;
+        case OpenMode::REWRITE:
+            flags |= _O_WRONLY;
             break;
     }
     // Others may read, write and delete the file meanwhile, as on POSIX.
@@ -224,6 +244,18 @@ Kind handleKind(Handle handle, std::int64_t* size) {
         *size = length < 0 ? -1 : static_cast<std::int64_t>(length);
     }
     return kind;
+}
+
+bool handleIdentity(Handle handle, std::uint64_t& device, std::uint64_t& file) {
+    const intptr_t os = ::_get_osfhandle(fd(handle));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (os == -1 || !::GetFileInformationByHandle(reinterpret_cast<HANDLE>(os), &info)) {
+        errno = os == -1 ? EBADF : systemErrno(::GetLastError());
+        return false;
+    }
+    device = info.dwVolumeSerialNumber;
+    file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }
 
 Handle createNewFile(const std::string& name) {
@@ -300,6 +332,8 @@ bool nameInfo(const std::string& name, NameInfo& result) {
     if (result.kind != Kind::OTHER && ::GetFileInformationByHandle(handle, &info)) {
         result.links = info.nNumberOfLinks;
         result.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+        result.device = info.dwVolumeSerialNumber;
+        result.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     }
     ::CloseHandle(handle);
     return true;
@@ -358,6 +392,22 @@ std::uint64_t processId() {
     return static_cast<std::uint64_t>(::GetCurrentProcessId());
 }
 
+bool processRunning(std::uint64_t id) {
+    if (id == 0 || id > 0xffffffffu) {
+        return false;
+    }
+    const HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) {
+        // No such process; any other refusal means there is one.
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    }
+    DWORD code = 0;
+    const bool running = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+}
+
 Kind nameKind(const std::string& name) {
     std::wstring wide;
     if (!widen(name, wide) || wide.empty()) {
@@ -409,24 +459,27 @@ bool canRead(const std::string& name) {
 bool realPath(const std::string& name, std::string& resolved) {
     std::wstring wide;
     if (!widen(name, wide) || wide.empty()) {
+        errno = EINVAL;
         return false;
     }
-    const HANDLE handle = openForQuery(wide, 0);
-    if (handle == INVALID_HANDLE_VALUE) {
+    const Closing handle{openForQuery(wide, 0), &::CloseHandle};
+    if (handle.get() == INVALID_HANDLE_VALUE) {
+        errno = systemErrno(::GetLastError());
         return false;
     }
     std::wstring path(MAX_PATH, L'\0');
     DWORD length = 0;
     for (;;) {
-        length = ::GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        length =
+            ::GetFinalPathNameByHandleW(handle.get(), &path[0], static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length < path.size()) {
             break;
         }
         path.resize(length + 1);
     }
-    ::CloseHandle(handle);
     if (length == 0) {
+        errno = systemErrno(::GetLastError());
         return false;
     }
     path.resize(length);
@@ -485,8 +538,10 @@ bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries)
         return false;
     }
     WIN32_FIND_DATAW entry;
-    const HANDLE find = ::FindFirstFileExW(listingPattern(wide).c_str(), FindExInfoBasic, &entry,
-                                           FindExSearchNameMatch, nullptr, 0);
+    const Closing search{::FindFirstFileExW(listingPattern(wide).c_str(), FindExInfoBasic, &entry,
+                                            FindExSearchNameMatch, nullptr, 0),
+                         &::FindClose};
+    const HANDLE find = search.get();
     if (find == INVALID_HANDLE_VALUE) {
         // An empty drive root has not even "." to give; anything else is a failure.
         return ::GetLastError() == ERROR_FILE_NOT_FOUND;
@@ -509,7 +564,6 @@ bool readDirectory(const std::string& directory, std::vector<DirEntry>& entries)
         entries.push_back(DirEntry{std::move(name), kind});
     }
     const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
-    ::FindClose(find);
     if (!complete) {
         // A read error leaves the listing incomplete: report it as unreadable rather than
         // hand out a partial listing.

@@ -32,7 +32,7 @@ constexpr char kListSeparator = ':';
 enum class Kind { NONE, FILE, DIRECTORY, OTHER };
 
 // How a file is opened.
-enum class OpenMode { READ, WRITE, APPEND };
+enum class OpenMode { READ, WRITE, APPEND, REWRITE };
 
 // A handle of an open file; INVALID_HANDLE when there is none.
 using Handle = std::intptr_t;
@@ -40,8 +40,9 @@ constexpr Handle INVALID_HANDLE = -1;
 
 // Opens `name`. READ: an existing file, from the start. WRITE: created (mode 0666 less the
 // umask) or truncated. APPEND: created if needed, every write at the end. `binary` false asks
-// for the platform's text mode (nothing on POSIX). The handle is not inherited by child
-// processes. Returns INVALID_HANDLE on failure.
+// for the platform's text mode (nothing on POSIX). REWRITE: an existing file, written from the
+// start and not truncated. The handle is not inherited by child processes. Returns
+// INVALID_HANDLE on failure.
 Handle openFile(const std::string& name, OpenMode mode, bool binary);
 // Reads up to `size` bytes; the count read, 0 at the end of the file, -1 on error.
 // Interrupted calls are retried; so is a read of a regular file that answers EAGAIN because
@@ -54,9 +55,12 @@ bool closeFile(Handle handle);
 // A new handle on the process's standard input, not inherited by child processes (binary on
 // Windows); INVALID_HANDLE when standard input is closed.
 Handle duplicateStandardInput();
-// What an open handle denotes. With `size`, also the size of a regular file from the same
-// look (-1 for anything else, or when it is not known).
+// What an open handle denotes; NONE (errno set) when the system cannot tell. With `size`, also
+// the size of a regular file from the same look (-1 for anything else, or when it is not known).
 Kind handleKind(Handle handle, std::int64_t* size = nullptr);
+// The device and the file's number on it of an open handle; false (errno set) when the system
+// cannot tell.
+bool handleIdentity(Handle handle, std::uint64_t& device, std::uint64_t& file);
 
 // Creates `name` as a new file for writing, only when nothing of that name exists (never
 // through a link), readable and writable by its owner alone (0600 on POSIX), binary, not
@@ -78,6 +82,8 @@ struct NameInfo {
     std::uint32_t permissions = 0;
     std::int64_t owner = -1;
     std::int64_t group = -1;
+    std::uint64_t device = 0;  // the device and the file's number on it
+    std::uint64_t file = 0;
 };
 // False (errno set) when `name` does not exist or cannot be examined.
 bool nameInfo(const std::string& name, NameInfo& info);
@@ -94,6 +100,8 @@ bool removeFile(const std::string& name);
 bool syncDirectory(const std::string& directory);
 // The process's id, for names of temporary files.
 std::uint64_t processId();
+// True when a process of that id runs (or may: one this process may not signal counts too).
+bool processRunning(std::uint64_t id);
 
 // What `name` denotes (symbolic links followed); NONE when it does not exist or cannot be
 // examined.
@@ -101,8 +109,8 @@ Kind nameKind(const std::string& name);
 // True when this process may read `name`: the permission test, and for a directory also an
 // attempt to open it for listing.
 bool canRead(const std::string& name);
-// The name with every symbolic link and "."/".." resolved by the system; false when the name
-// (or one of its parents) does not exist.
+// The name with every symbolic link and "."/".." resolved by the system; false (errno set)
+// when the name (or one of its parents) does not exist or cannot be resolved.
 bool realPath(const std::string& name, std::string& resolved);
 
 // The working directory, absolute; false when it cannot be read (for example when it was

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Port_Env.h"
+#include "Port_File.h"
 #include "TestSupport.h"
 #include "Tesu_Utilities.h"
 
@@ -70,6 +71,17 @@ bool Matches(const std::string& text, const std::string& pattern) {
         if (Matches(text.substr(at), pattern.substr(star + 1)))
             return true;
     return false;
+}
+
+// Runs `c`: its status, and its output and error lines as its patterns say (no line of output
+// ending in a blank).
+void ExpectRun(const Call& c) {
+    const Call run = Tool(c.arguments, c.input, c.shell);
+    SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front() + " " + c.arguments.back());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(Matches(run.out, c.out)) << run.out.substr(0, 300) << "expected: " << c.out;
+    EXPECT_TRUE(Matches(run.err, c.err)) << run.err.substr(0, 300) << "expected: " << c.err;
+    EXPECT_EQ(run.out.find(" \n"), std::string::npos);
 }
 
 std::string ChecksumOf(const std::string& text) {
@@ -207,14 +219,8 @@ TEST(Tool, EachRunGivesItsStatusOutputAndErrorLines) {
             "", "ulimit -f 64; trap '' XFSZ;"),
         Row({"abspath", t + "/sub/../sub//file.v"}, 0, file + "\n"),
         Row({"relpath", t, file}, 0, "./sub/file.v\n")};
-    for (const Call& c : cases) {
-        const Call run = Tool(c.arguments, c.input, c.shell);
-        SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front() + " " + c.arguments.back());
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(Matches(run.out, c.out)) << run.out << "expected: " << c.out;
-        EXPECT_TRUE(Matches(run.err, c.err)) << run.err << "expected: " << c.err;
-        EXPECT_EQ(run.out.find(" \n"), std::string::npos);  // no line ends in a blank
-    }
+    for (const Call& c : cases)
+        ExpectRun(c);
     // The link stays a link; a stamped file keeps its mode and owner; no temporary file is left.
     struct stat info;
     EXPECT_TRUE(fs::is_symlink(link));
@@ -252,6 +258,67 @@ TEST(ToolStamp, SetsOnlyTheChecksumFieldAndLeavesNoTemporaryFile) {
         EXPECT_EQ(ReadFile(file), after.replace(after.find('@'), 1, checksum));
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Hostile input, each run under a memory limit far below the input's size: one clear line, or
+// the right result. (scripts/ci-faults.sh tries tighter limits.)
+TEST(ToolBadInput, OneClearLineOrTheRightResultInBoundedMemory) {
+    tesutest::TempDir dir;
+    const std::string t = dir.path(), huge = dir.write("huge", ""), fifo = t + "/fifo";
+    fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse: 2 GiB of NUL, no line break
+    const std::string lines = dir.write("lines", std::string(100 << 20, 'x') + "\nok.cfg\n");
+    const std::string roots = dir.mkdir("roots"), longName = t + "/" + std::string(5000, 'n');
+    fs::create_symlink(huge, roots + "/IPupdate.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string ok = dir.write("ok.cfg", "x\n"), text = "a = 1\n", sum = ChecksumOf(text);
+    const std::string s1 = dir.write("s1.cfg", text), s2 = dir.write("s2.cfg", "cut\n");
+    // What stamps killed part-way left: an incomplete text, and a complete one of a longer file.
+    const std::string t1 = dir.write(".s1.cfg.99999999-0.tmp", "# CRC: 1"),
+                      t2 = dir.write(".s2.cfg.99999999-1.tmp",
+                                     "# CRC: " + ChecksumOf("cut\nmore\n") + "\ncut\nmore\n");
+    const std::string cut = std::string(Port::File::kLongestName, 'x') + "...: ",
+                      regular = "Not a regular file", tooLong = "File name too long\n",
+                      missing = "WARNING:tesutil - Missing file list member " + t + "/";
+    std::vector<Call> cases = {
+        Row({"filelist", huge}, 0, "", missing + "...\n"),
+        Row({"filelist", lines}, 0, "ok.cfg\n", missing + cut.substr(0, cut.size() - 2) + "\n"),
+        Row({"verify", "--files-from", huge}, 1, "", "tesutil verify: \\0*\\0...: " + tooLong),
+        Row({"verify", "--files-from", lines}, 1, "ok.cfg: OK\n",
+            "tesutil verify: " + cut + tooLong, "", "cd " + Quoted(t) + ";"),
+        Row({"--roots", roots, "cores-level"}, 1, "",
+            "tesutil cores-level: the update log IPupdate.log holds no cores_level= line\n"),
+        Row({"verify", huge}, 0, huge + ": OK\n"),
+        Row({"filelist", t}, 1, "", Fails("filelist", t, "Is a directory")),
+        Row({"filelist", fifo}, 1, "", Fails("filelist", fifo, regular)),
+        Row({"stamp", fifo}, 1, "", Fails("stamp", fifo, regular)),
+        Row({"verify", "--files-from", "-"}, 124, "", "", "", "exec </dev/zero; timeout 1"),
+        Row({"verify", longName}, 1, "", "tesutil verify: " + longName + ": " + tooLong),
+        Row({"verify", "--files-from", "-"}, 1, "", "tesutil verify: a\\0b: Invalid argument\n",
+            std::string("a\0b\n", 4)),
+        Row({"find", "a\nb"}, 1, "", "tesutil find: 'a\\nb' not found under * (looked in *)\n"),
+        // A link whose file's real name is longer than any name: refused, the link kept.
+        Row({"stamp", "l"}, 1, "",
+            "tesutil stamp: l: cannot find the name of the file it leads to (File name too long); "
+            "it is left as it was\n",
+            "",
+            "p=$(printf '%0250d/' 1 2 3 4 5 6 7 8 9); cd " + Quoted(t) +
+                " && mkdir -p $p && cd $p && mkdir -p $p && echo 'v = 1' >${p}f && "
+                "ln -s ${p}f l && "),
+        Row({"stamp", s1}, 0, s1 + ": stamped (# CRC: " + sum + ")\n",
+            "tesutil stamp: " + s1 + ": removed " + t1 +
+                ", left by an earlier stamp that did not finish\n"),
+        Row({"stamp", s2}, 1, "",
+            "tesutil stamp: " + s2 +
+                ": an earlier stamp of it did not finish: its new text is in " + t2 +
+                ", and the file no longer matches it (it may have been cut short); check " +
+                "the file, then remove " + t2 + "\n")};
+#ifndef __SANITIZE_ADDRESS__  // its shadow memory takes more address space than any limit here
+    for (Call& c : cases)
+        c.shell = "ulimit -v 65536; " + c.shell;
+#endif
+    for (const Call& c : cases)
+        ExpectRun(c);
+    EXPECT_TRUE(!fs::exists(t1) && fs::exists(t2));
 }
 
 }  // namespace
