@@ -83,7 +83,7 @@ mkdir -p "$work"
 echo "== Installing the packages but -dev"
 purge_packages
 trap purge_packages EXIT
-apt_get install "$(deb_of libtesu-utilities1)" "$(deb_of tesutil)" \
+apt_get install --no-install-recommends "$(deb_of libtesu-utilities1)" "$(deb_of tesutil)" \
   "$(deb_of libtesu-utilities-java)"
 
 echo "== The tool"
@@ -114,7 +114,7 @@ echo "  $out"
 [ "$out" = "Tessel2MessageCatcher loaded by System.loadLibrary" ]
 
 echo "== Installing the -dev package"
-apt_get install "$(deb_of libtesu-utilities-dev)"
+apt_get install --no-install-recommends "$(deb_of libtesu-utilities-dev)"
 # What the packages installed, to check after the purge.
 for p in "${packages[@]}"; do
   dpkg -L "$p"

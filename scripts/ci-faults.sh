@@ -15,18 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v strace >/dev/null; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do  # another job may hold the package lock a while
-    if { $sudo_cmd apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-         $sudo_cmd apt-get install -y -qq strace; } >/dev/null 2>&1; then
-      break
-    fi
-    [ "$attempt" -eq 10 ] && { echo "ci-faults: cannot install strace" >&2; exit 1; }
-    sleep 15
-  done
-fi
+bash scripts/install-deps.sh strace
 
 build=${1:-${TESU_BUILD_DIR:-build/ci}}
 if [ ! -x "$build/tools/tesutil" ]; then

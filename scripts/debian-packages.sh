@@ -27,7 +27,7 @@ profiles=()
 case " ${DEB_BUILD_OPTIONS:-} " in
   *" nocheck "*) profiles=(-P nocheck) ;;
 esac
-(cd "$dir/tesu-utilities" && apt_get build-dep "${profiles[@]}" ./)
+(cd "$dir/tesu-utilities" && apt_get build-dep --no-install-recommends "${profiles[@]}" ./)
 
 start=$(date +%s)
 status=0
