@@ -36,6 +36,7 @@
 #include <spdlog/spdlog.h>
 #endif
 
+#include "BenchMain.h"
 #include "Port_Msg.h"
 #include "Port_PathList.h"
 #include "Port_String.h"
@@ -349,18 +350,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Several repetitions unless the caller asks otherwise on the command line.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven) {
-        arguments.insert(arguments.begin() + 1, &repetitions[0]);
-    }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!tesubench::Initialize(argc, argv)) {
         return 2;
     }
     TargetReporter reporter;

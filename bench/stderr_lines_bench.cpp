@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "Port_Msg.h"
 #include "Port_String.h"
 #include "Tesu_MsgMan.h"
@@ -128,17 +129,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](char* a) {
-        return std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    });
-    if (!repetitionsGiven) {
-        arguments.insert(arguments.begin() + 1, &repetitions[0]);
-    }
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!tesubench::Initialize(argc, argv)) {
         return 2;
     }
 

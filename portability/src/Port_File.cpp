@@ -507,14 +507,23 @@ Stream* File::createTemporary(const StringBase<char>& target, StringBase<char>& 
     return failWith<Stream*>(systemReason(errno), nullptr);
 }
 
-bool File::status(const StringBase<char>& name, FileStatus& status) {
+namespace {
+
+// What the system knows of the file `name` names; false, the reason recorded, when nothing.
+bool infoOf(const StringBase<char>& name, os::NameInfo& info) {
     std::string native;
     if (!systemName(name, native) || native.empty()) {
         return failWith(systemReason(native.empty() ? ENOENT : EINVAL), false);
     }
+    return os::nameInfo(native, info) || failWith(systemReason(errno), false);
+}
+
+}  // namespace
+
+bool File::status(const StringBase<char>& name, FileStatus& status) {
     os::NameInfo info;
-    if (!os::nameInfo(native, info)) {
-        return failWith(systemReason(errno), false);
+    if (!infoOf(name, info)) {
+        return false;
     }
     status.regular = info.kind == os::Kind::FILE;
     status.directory = info.kind == os::Kind::DIRECTORY;
@@ -526,13 +535,9 @@ bool File::status(const StringBase<char>& name, FileStatus& status) {
 }
 
 bool File::identity(const StringBase<char>& name, FileIdentity& identity) {
-    std::string native;
-    if (!systemName(name, native) || native.empty()) {
-        return failWith(systemReason(native.empty() ? ENOENT : EINVAL), false);
-    }
     os::NameInfo info;
-    if (!os::nameInfo(native, info)) {
-        return failWith(systemReason(errno), false);
+    if (!infoOf(name, info)) {
+        return false;
     }
     identity.device = info.device;
     identity.file = info.file;
