@@ -115,12 +115,15 @@ inline std::uint64_t UpToHighestBit(std::uint64_t mask) {
 // The loop over one block with the variant V, which gives
 //   static std::uint64_t Specials(const char* p): bit i set when p[i] is "\n" or "#", i < 64;
 //   static void Copy64(char* to, const char* from): 64 bytes, `to` before or apart from `from`;
-//   kCompress: true when it also gives
+//   kMasks: true when it also gives
 //     static void Masks(const char* p, std::uint64_t& lineBreaks, std::uint64_t& hashes,
 //                       std::uint64_t& carriageReturns): the bits of "\n", "#" and "\r";
+//   kCompress: true when it gives Masks (kMasks need not be given then) and also
 //     static void StoreKept(char* to, const char* from, std::uint64_t keep): the bytes of the
 //       64 at `from` whose bits are set in `keep`, in order, stored from `to` (64 bytes written).
-// With kCompress, a chunk that holds no "#" and continues a data line is moved in one step.
+// A chunk that holds no "#" and continues a data line takes a shorter way: with kCompress it is
+// moved in one step; with kMasks alone each of its line breaks is dropped without looking at the
+// bytes again.
 template <class V>
 inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
     char* const out = s.out;
@@ -172,6 +175,37 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
                     }
                 }
                 dst += CountBits(keep);
+                flushIfFull();
+                return;
+            }
+            mask = lineBreaks | hashes;
+        } else if constexpr (V::kMasks) {
+            std::uint64_t lineBreaks;
+            std::uint64_t hashes;
+            std::uint64_t returns;
+            V::Masks(c, lineBreaks, hashes, returns);
+            lineBreaks &= validBits;
+            hashes &= validBits;
+            if (inData && hashes == 0) {
+                V::Copy64(out + dst, c);
+                const char* pos = c;  // the first byte not yet counted into `out`
+                for (std::uint64_t breaks = lineBreaks; breaks != 0; breaks &= breaks - 1) {
+                    const unsigned k = LowestBit(breaks);
+                    // The "\r" of a "\r\n" end: in this chunk, or the last byte of the one before.
+                    const bool carriageReturn =
+                        k > 0 ? ((returns >> (k - 1)) & 1) != 0
+                              : (real > s.blockBegin ? real[-1] : s.lastBefore) == '\r';
+                    dst += static_cast<std::size_t>(c + k - pos);
+                    dst -= carriageReturn ? 1 : 0;
+                    if (s.sideActive) {
+                        s.crc = s.side;
+                        s.sideActive = false;
+                    }
+                    lineStart = dst;
+                    pos = c + k + 1;
+                    V::Copy64(out + dst, pos);
+                }
+                dst += static_cast<std::size_t>(c + valid - pos);
                 flushIfFull();
                 return;
             }

@@ -10,6 +10,7 @@ namespace {
 
 struct Avx2 {
     static constexpr bool kCompress = false;
+    static constexpr bool kMasks = true;
     static std::uint64_t Specials(const char* p) {
         const __m256i lineBreak = _mm256_set1_epi8('\n');
         const __m256i hash = _mm256_set1_epi8('#');
@@ -19,6 +20,23 @@ struct Avx2 {
             _mm256_or_si256(_mm256_cmpeq_epi8(low, lineBreak), _mm256_cmpeq_epi8(low, hash))));
         const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(
             _mm256_or_si256(_mm256_cmpeq_epi8(high, lineBreak), _mm256_cmpeq_epi8(high, hash))));
+        return lowBits | (std::uint64_t{highBits} << 32);
+    }
+    static void Masks(const char* p, std::uint64_t& lineBreaks, std::uint64_t& hashes,
+                      std::uint64_t& carriageReturns) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        lineBreaks = Bits(low, high, '\n');
+        hashes = Bits(low, high, '#');
+        carriageReturns = Bits(low, high, '\r');
+    }
+    // The bits of the 64 bytes `low` and `high` that equal `byte`.
+    static std::uint64_t Bits(__m256i low, __m256i high, char byte) {
+        const __m256i wanted = _mm256_set1_epi8(byte);
+        const auto lowBits =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+        const auto highBits =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
         return lowBits | (std::uint64_t{highBits} << 32);
     }
     static void Copy64(char* to, const char* from) {
