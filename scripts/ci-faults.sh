@@ -286,9 +286,17 @@ done
 
 echo "== tight memory limits"
 # Address-space limits from too little to load the tool up to enough: it ends with one line (the
-# loader's, or its own "out of memory") or does its work, never by an uncaught exception. Below
+# loader's, or its own "out of memory") or does its work, never by an uncaught exception. The
+# loader's line depends on where it runs short: "error while loading shared libraries: ...", or
+# a bare "out of memory" (exit 127) when it cannot even make room for its own work. Below
 # some limit the C++ runtime cannot make an exception at all and aborts by itself ("terminate
 # called without an active exception", during the libraries' start-up): that is not the tool's.
+# says_why_memory STATUS: the run's standard error is one line, the tool's or the loader's.
+says_why_memory() {
+  [ "$(err_lines)" -eq 1 ] &&
+    { grep -qE '^tesutil( stamp)?: out of memory$|error while loading shared libraries' "$work/err" ||
+      { [ "$1" -eq 127 ] && grep -qx 'out of memory' "$work/err"; }; }
+}
 before=$runs
 for ((limit = 5000; limit <= 9000; limit += 40)); do
   fresh_run
@@ -298,8 +306,7 @@ for ((limit = 5000; limit <= 9000; limit += 40)); do
   runs=$((runs + 1))
   if [ "$status" -ge 128 ] && ! grep -q 'without an active exception' "$work/err"; then
     violation "limit $limit KiB: ended by signal $((status - 128))"
-  elif [ "$status" -ne 0 ] && [ "$status" -lt 128 ] && { [ "$(err_lines)" -ne 1 ] ||
-    ! grep -qE '^tesutil( stamp)?: out of memory$|error while loading shared libraries' "$work/err"; }; then
+  elif [ "$status" -ne 0 ] && [ "$status" -lt 128 ] && ! says_why_memory "$status"; then
     violation "limit $limit KiB: exit $status without the one line that says why"
   elif ! cmp -s "$work/run/big.cfg" "$work/old" && ! cmp -s "$work/run/big.cfg" "$work/new"; then
     violation "limit $limit KiB: the file is neither old nor stamped"
