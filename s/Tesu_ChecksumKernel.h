@@ -118,7 +118,7 @@ inline std::uint64_t UpToHighestBit(std::uint64_t mask) {
 //   kMasks: true when it also gives
 //     static void Masks(const char* p, std::uint64_t& lineBreaks, std::uint64_t& hashes,
 //                       std::uint64_t& carriageReturns): the bits of "\n", "#" and "\r";
-//   kCompress: true when it gives Masks (kMasks need not be given then) and also
+//   kCompress (asked for only when kMasks is true): true when it also gives
 //     static void StoreKept(char* to, const char* from, std::uint64_t keep): the bytes of the
 //       64 at `from` whose bits are set in `keep`, in order, stored from `to` (64 bytes written).
 // A chunk that holds no "#" and continues a data line takes a shorter way: with kCompress it is
@@ -151,63 +151,59 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
         const std::uint64_t validBits =
             valid == kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
         std::uint64_t mask;
-        if constexpr (V::kCompress) {
+        if constexpr (V::kMasks) {
             std::uint64_t lineBreaks;
             std::uint64_t hashes;
             std::uint64_t returns;
             V::Masks(c, lineBreaks, hashes, returns);
             lineBreaks &= validBits;
             hashes &= validBits;
-            if (inData && hashes == 0) {
-                if ((lineBreaks & 1) != 0) {
-                    // A "\r" that ended the chunk before is part of this line end.
-                    const char before = real > s.blockBegin ? real[-1] : s.lastBefore;
-                    dst -= before == '\r' ? 1 : 0;
-                }
-                const std::uint64_t keep =
-                    ~(lineBreaks | (returns & (lineBreaks >> 1))) & validBits;
-                V::StoreKept(out + dst, c, keep);
-                if (lineBreaks != 0) {
-                    lineStart = dst + CountBits(keep & UpToHighestBit(lineBreaks));
-                    if (s.sideActive) {
-                        s.crc = s.side;
-                        s.sideActive = false;
+            if constexpr (V::kCompress) {
+                if (inData && hashes == 0) {
+                    if ((lineBreaks & 1) != 0) {
+                        // A "\r" that ended the chunk before is part of this line end.
+                        const char before = real > s.blockBegin ? real[-1] : s.lastBefore;
+                        dst -= before == '\r' ? 1 : 0;
                     }
-                }
-                dst += CountBits(keep);
-                flushIfFull();
-                return;
-            }
-            mask = lineBreaks | hashes;
-        } else if constexpr (V::kMasks) {
-            std::uint64_t lineBreaks;
-            std::uint64_t hashes;
-            std::uint64_t returns;
-            V::Masks(c, lineBreaks, hashes, returns);
-            lineBreaks &= validBits;
-            hashes &= validBits;
-            if (inData && hashes == 0) {
-                V::Copy64(out + dst, c);
-                const char* pos = c;  // the first byte not yet counted into `out`
-                for (std::uint64_t breaks = lineBreaks; breaks != 0; breaks &= breaks - 1) {
-                    const unsigned k = LowestBit(breaks);
-                    // The "\r" of a "\r\n" end: in this chunk, or the last byte of the one before.
-                    const bool carriageReturn =
-                        k > 0 ? ((returns >> (k - 1)) & 1) != 0
-                              : (real > s.blockBegin ? real[-1] : s.lastBefore) == '\r';
-                    dst += static_cast<std::size_t>(c + k - pos);
-                    dst -= carriageReturn ? 1 : 0;
-                    if (s.sideActive) {
-                        s.crc = s.side;
-                        s.sideActive = false;
+                    const std::uint64_t keep =
+                        ~(lineBreaks | (returns & (lineBreaks >> 1))) & validBits;
+                    V::StoreKept(out + dst, c, keep);
+                    if (lineBreaks != 0) {
+                        lineStart = dst + CountBits(keep & UpToHighestBit(lineBreaks));
+                        if (s.sideActive) {
+                            s.crc = s.side;
+                            s.sideActive = false;
+                        }
                     }
-                    lineStart = dst;
-                    pos = c + k + 1;
-                    V::Copy64(out + dst, pos);
+                    dst += CountBits(keep);
+                    flushIfFull();
+                    return;
                 }
-                dst += static_cast<std::size_t>(c + valid - pos);
-                flushIfFull();
-                return;
+            } else {
+                if (inData && hashes == 0) {
+                    V::Copy64(out + dst, c);
+                    const char* pos = c;  // the first byte not yet counted into `out`
+                    for (std::uint64_t breaks = lineBreaks; breaks != 0; breaks &= breaks - 1) {
+                        const unsigned k = LowestBit(breaks);
+                        // The "\r" of a "\r\n" end: in this chunk, or the last byte of the one
+                        // before.
+                        const bool carriageReturn =
+                            k > 0 ? ((returns >> (k - 1)) & 1) != 0
+                                  : (real > s.blockBegin ? real[-1] : s.lastBefore) == '\r';
+                        dst += static_cast<std::size_t>(c + k - pos);
+                        dst -= carriageReturn ? 1 : 0;
+                        if (s.sideActive) {
+                            s.crc = s.side;
+                            s.sideActive = false;
+                        }
+                        lineStart = dst;
+                        pos = c + k + 1;
+                        V::Copy64(out + dst, pos);
+                    }
+                    dst += static_cast<std::size_t>(c + valid - pos);
+                    flushIfFull();
+                    return;
+                }
             }
             mask = lineBreaks | hashes;
         } else {

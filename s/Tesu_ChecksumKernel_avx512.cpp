@@ -10,6 +10,7 @@ namespace {
 
 struct Avx512 {
     static constexpr bool kCompress = true;
+    static constexpr bool kMasks = true;
     static std::uint64_t Specials(const char* p) {
         const __m512i bytes = _mm512_loadu_si512(p);
         return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) |

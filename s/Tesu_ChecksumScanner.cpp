@@ -19,7 +19,6 @@ namespace {
 
 // The plain loop: any processor.
 struct Plain {
-    static constexpr bool kCompress = false;
     static constexpr bool kMasks = false;
     static std::uint64_t Specials(const char* p) {
         std::uint64_t mask = 0;
@@ -35,7 +34,6 @@ struct Plain {
 
 #if defined(__SSE2__)
 struct Sse2 {
-    static constexpr bool kCompress = false;
     static constexpr bool kMasks = false;
     static std::uint64_t Specials(const char* p) {
         const __m128i lineBreak = _mm_set1_epi8('\n');
