@@ -13,12 +13,21 @@
 // dropped. The CRC then runs over `out` in long stretches. A line that is still open when
 // `out` fills goes to a side CRC continued from the main one, adopted if the line ends without
 // "#", so memory does not depend on line length.
+//
+// A variant that gives a Window type (the AVX2 loop with VPCLMULQDQ) runs the CRC in the same
+// pass instead: each chunk's kept bytes are folded straight into a 64-byte window by carry-less
+// multiplication, over the distance of their number. A chunk that continues a data line with no
+// "#" and at most one line break takes the short way: the bytes before the break are moved one
+// or two places in registers, nothing is stored. Any other chunk goes through `out` as above,
+// one chunk at a time, and is folded from there. A line found to hold "#" is taken back out by
+// going back to the window as it stood where the line began.
 #ifndef TESU_CHECKSUMKERNEL_H
 #define TESU_CHECKSUMKERNEL_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Tesu {
 namespace checksumscan {
@@ -45,7 +54,33 @@ struct KernelState {
     const char* blockEnd = nullptr;
     char lastBefore = '\0';  // the byte before the block ('\0' at the start of the file)
     void* owner = nullptr;   // the scanner this state belongs to
+    // The loops that fold as they scan (see above): the data-line bytes so far as a window whose
+    // CRC-32 from state 0 is the CRC's state (StartWindow), the window where the open line
+    // began, and a "\r" that ended a chunk in a data line, held back until the next byte tells
+    // whether it is part of the line end.
+    unsigned char window[64] = {};
+    unsigned char lineWindow[64] = {};
+    bool carriageReturnHeld = false;
 };
+
+// The four bytes that, last in a window otherwise zero, make its CRC-32 from state 0 the state
+// a CRC-32 starts in (0xFFFFFFFF): the window before any byte.
+constexpr unsigned char kStartBytes[4] = {0x62, 0xF5, 0x26, 0x92};
+constexpr std::uint32_t StateFromZero(const unsigned char* bytes, std::size_t size) {
+    std::uint32_t state = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        state ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            state = (state & 1u) != 0 ? (state >> 1) ^ 0xEDB88320u : state >> 1;
+        }
+    }
+    return state;
+}
+static_assert(StateFromZero(kStartBytes, 4) == 0xFFFFFFFFu, "the CRC-32's starting window");
+inline void StartWindow(unsigned char* window) {
+    std::memset(window, 0, 64);
+    std::memcpy(window + 60, kStartBytes, 4);
+}
 
 // Called back by the loop: runs the CRC over what `out` holds (the open line's bytes to the side
 // CRC) and empties it.
@@ -61,6 +96,9 @@ void ScanBlockPlain(KernelState& state, const char* block, std::size_t size);
 void ScanBlockSse2(KernelState& state, const char* block, std::size_t size);
 void ScanBlockAvx2(KernelState& state, const char* block, std::size_t size);
 void ScanBlockAvx512(KernelState& state, const char* block, std::size_t size);
+void ScanBlockAvx2Clmul(KernelState& state, const char* block, std::size_t size);
+// After the last block of a loop that folds as it scans: the held "\r" belongs to the last line.
+void FinishAvx2Clmul(KernelState& state);
 
 // The loop's body is used twice and must be inlined both times, so that its variables stay in
 // registers.
@@ -112,6 +150,18 @@ inline std::uint64_t UpToHighestBit(std::uint64_t mask) {
 #endif
 }
 
+// Whether V folds as it scans (it names a Window type), and that type.
+template <class V, class = void>
+struct Folding {
+    static constexpr bool kFolds = false;
+    struct Window {};
+};
+template <class V>
+struct Folding<V, std::void_t<typename V::Window>> {
+    static constexpr bool kFolds = true;
+    using Window = typename V::Window;
+};
+
 // The loop over one block with the variant V, which gives
 //   static std::uint64_t Specials(const char* p): bit i set when p[i] is "\n" or "#", i < 64;
 //   static void Copy64(char* to, const char* from): 64 bytes, `to` before or apart from `from`;
@@ -124,17 +174,60 @@ inline std::uint64_t UpToHighestBit(std::uint64_t mask) {
 // A chunk that holds no "#" and continues a data line takes a shorter way: with kCompress it is
 // moved in one step; with kMasks alone each of its line breaks is dropped without looking at the
 // bytes again.
+// A variant that folds as it scans (kMasks too) also gives
+//   Window: the 64-byte window, in registers; Load and Store move it from and to memory;
+//   static bool PlainChunk(const char* p, std::uint64_t& lineBreaks): false when the 64 bytes
+//     hold a "#"; otherwise true, with the bits of their line breaks;
+//   static Window FoldWhole(Window, const char* p): the 64 bytes at p appended;
+//   static Window FoldBreak(Window, const char* p, unsigned drop, unsigned at): the 64 bytes at
+//     p appended without the `drop` bytes that end at `at` (the line break and its "\r"); the
+//     `drop` bytes before p must be readable;
+//   static Window FoldBytes(Window, const char* p, std::size_t n): the n bytes at p appended;
+//     the 64 bytes before p + n must be readable.
 template <class V>
 inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
-    char* const out = s.out;
+    constexpr bool kFolds = Folding<V>::kFolds;
+    using Window = typename Folding<V>::Window;
+    // Folding, `out` holds one chunk's kept bytes at a time, with room before them for the
+    // 64-byte loads that fold them.
+    char* const out = kFolds ? s.out + kChunk : s.out;
     std::size_t dst = s.dst;
     std::size_t lineStart = s.lineStart;
     bool inData = s.inData;
     s.blockBegin = block;
     s.blockEnd = block + size;
 
+    // Folding: the window, and where the open line began: the window then, or, when the line
+    // began in a chunk that took the short way, the window before that chunk with the chunk and
+    // the number of its bytes that came before the line (lineChunk set; made whole before the
+    // block ends).
+    Window window{};
+    const char* lineChunk = nullptr;
+    unsigned lineKept = 0;
+    bool held = false;
+    if constexpr (kFolds) {
+        window = V::Load(s.window);
+        held = s.carriageReturnHeld;
+    }
+    auto windowAtLineStart = [&]() TESU_KERNEL_INLINE {
+        if constexpr (kFolds) {
+            if (lineChunk != nullptr) {
+                V::Store(s.lineWindow, V::FoldBytes(V::Load(s.lineWindow), lineChunk, lineKept));
+                lineChunk = nullptr;
+            }
+            return V::Load(s.lineWindow);
+        } else {
+            return Window{};
+        }
+    };
+
+    // Whether a line began in the chunk being taken, and whether the line open when it began
+    // turned out to hold "#" (the loops that fold go back to where that line began).
+    bool lineBegan = false;
+    bool lineDropped = false;
+
     auto flushIfFull = [&]() TESU_KERNEL_INLINE {
-        if (dst >= kFlushAt) {
+        if (!kFolds && dst >= kFlushAt) {
             s.dst = dst;
             s.lineStart = lineStart;
             s.inData = inData;
@@ -147,7 +240,7 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
     // One chunk at `c`, of which `valid` bytes count; `real` is where its bytes stand in the
     // block. Copy64 reads 64 bytes from any point of the chunk, so the chunk must have 64 more
     // readable bytes behind it.
-    auto chunk = [&](const char* c, std::size_t valid, const char* real) TESU_KERNEL_INLINE {
+    auto compact = [&](const char* c, std::size_t valid, const char* real) TESU_KERNEL_INLINE {
         const std::uint64_t validBits =
             valid == kChunk ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
         std::uint64_t mask;
@@ -170,6 +263,7 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
                     V::StoreKept(out + dst, c, keep);
                     if (lineBreaks != 0) {
                         lineStart = dst + CountBits(keep & UpToHighestBit(lineBreaks));
+                        lineBegan = true;
                         if (s.sideActive) {
                             s.crc = s.side;
                             s.sideActive = false;
@@ -197,6 +291,7 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
                             s.sideActive = false;
                         }
                         lineStart = dst;
+                        lineBegan = true;
                         pos = c + k + 1;
                         V::Copy64(out + dst, pos);
                     }
@@ -233,6 +328,7 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
                 } else {
                     inData = true;
                 }
+                lineBegan = true;
                 pos = at + 1;
                 V::Copy64(out + dst, pos);
             } else {
@@ -240,6 +336,7 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
                     inData = false;
                     dst = lineStart;
                     s.sideActive = false;
+                    lineDropped = lineDropped || !lineBegan;
                 }
                 if (s.searching) {
                     const char* marker = real + k;
@@ -257,6 +354,96 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
             dst += static_cast<std::size_t>(c + valid - pos);
         }
         flushIfFull();
+    };
+
+    auto chunk = [&](const char* c, std::size_t valid, const char* real) TESU_KERNEL_INLINE {
+        if constexpr (!kFolds) {
+            compact(c, valid, real);
+        } else {
+            // The short ways, for a whole chunk in the block, not its first (the bytes before
+            // the line, folded later from where they stand, are read as 64 bytes that end
+            // there), that does not end in a "\r" that may join the next.
+            std::uint64_t breaks;
+            if (!held && c == real && c - s.blockBegin >= std::ptrdiff_t{kChunk} &&
+                c[kChunk - 1] != '\r') {
+                if (V::PlainChunk(c, breaks)) {
+                    // No "#", and at most one line break.
+                    if ((breaks & (breaks - 1)) == 0) {
+                        if (!inData) {
+                            // The rest of a line that holds "#"; after its end a data line
+                            // begins.
+                            if (breaks != 0) {
+                                const unsigned at = LowestBit(breaks);
+                                inData = true;
+                                V::Store(s.lineWindow, window);
+                                lineChunk = nullptr;
+                                window = V::FoldBytes(window, c + at + 1, kChunk - 1 - at);
+                            }
+                        } else if (breaks == 0) {
+                            window = V::FoldWhole(window, c);
+                        } else {
+                            const unsigned at = LowestBit(breaks);
+                            V::Store(s.lineWindow, window);
+                            lineChunk = c;
+                            // A branch rather than a computed count, so that the loads do not
+                            // wait for the byte: lines end the same way throughout most files.
+                            if (at > 0 && c[at - 1] == '\r') {
+                                lineKept = at - 1;
+                                window = V::FoldBreak(window, c, 2, at);
+                            } else {
+                                lineKept = at;
+                                window = V::FoldBreak(window, c, 1, at);
+                            }
+                        }
+                        return;
+                    }
+                } else if (inData && !s.searching) {
+                    // A "#" in a data line, once the marker is found (so that a "#" needs no
+                    // look): the line open when the chunk began goes on to the chunk's end, or
+                    // it ends at the chunk's one line break and every "#" comes after.
+                    std::uint64_t hashes;
+                    V::BreaksAndHashes(c, breaks, hashes);
+                    if (breaks == 0) {
+                        window = windowAtLineStart();
+                        inData = false;
+                        return;
+                    }
+                    if ((breaks & (breaks - 1)) == 0 && LowestBit(hashes) > LowestBit(breaks)) {
+                        const unsigned at = LowestBit(breaks);
+                        window = V::FoldBytes(window, c, at > 0 && c[at - 1] == '\r' ? at - 1 : at);
+                        inData = false;
+                        return;
+                    }
+                }
+            }
+            // Any other chunk: its kept bytes into `out`, after a held "\r" (which the loop
+            // drops when a line break follows, as it drops one in the chunk before).
+            dst = 0;
+            lineStart = 0;
+            if (held) {
+                out[0] = '\r';
+                dst = 1;
+                held = false;
+            }
+            lineBegan = false;
+            lineDropped = false;
+            compact(c, valid, real);
+            const Window base = lineDropped ? windowAtLineStart() : window;
+            if (inData && real[valid - 1] == '\r') {
+                held = true;
+                --dst;
+            }
+            if (inData && lineBegan) {
+                const Window lineWindow = V::FoldBytes(base, out, lineStart);
+                V::Store(s.lineWindow, lineWindow);
+                lineChunk = nullptr;
+                window = V::FoldBytes(lineWindow, out + lineStart, dst - lineStart);
+            } else {
+                window = V::FoldBytes(base, out, dst);
+            }
+            dst = 0;
+            lineStart = 0;
+        }
     };
 
     const char* c = block;
@@ -279,6 +466,11 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
     s.dst = dst;
     s.lineStart = lineStart;
     s.inData = inData;
+    if constexpr (kFolds) {
+        windowAtLineStart();
+        V::Store(s.window, window);
+        s.carriageReturnHeld = held;
+    }
 }
 
 }  // namespace

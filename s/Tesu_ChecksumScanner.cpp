@@ -57,10 +57,12 @@ struct Sse2 {
 #endif
 
 using Kernel = void (*)(KernelState&, const char*, std::size_t);
+using KernelEnd = void (*)(KernelState&);
 
 struct KernelChoice {
     const char* name;
     Kernel run;
+    KernelEnd finish;  // set for a loop that folds the CRC as it scans
 };
 
 // The loops built in, best first, with whether this processor can run them.
@@ -74,6 +76,12 @@ bool Runs(const char* name) {
     if (std::strcmp(name, "avx2") == 0) {
         return __builtin_cpu_supports("avx2") != 0;
     }
+    if (std::strcmp(name, "avx2clmul") == 0) {
+        // It does the CRC's work itself, so it runs where the CRC would be folded the same way
+        // (which needs AVX2 and VPCLMULQDQ): not where a lesser CRC way was asked for.
+        const char* way = Port::StringBase<char>::CRC32Path();
+        return std::strcmp(way, "vpclmul256") == 0 || std::strcmp(way, "vpclmul512") == 0;
+    }
 #endif
     (void)name;
     return true;
@@ -82,15 +90,18 @@ bool Runs(const char* name) {
 KernelChoice ChooseKernel() {
     static const KernelChoice built[] = {
 #if defined(TESU_CHECKSUM_AVX512)
-        {"avx512", ScanBlockAvx512},
+        {"avx512", ScanBlockAvx512, nullptr},
+#endif
+#if defined(TESU_CHECKSUM_AVX2CLMUL)
+        {"avx2clmul", ScanBlockAvx2Clmul, FinishAvx2Clmul},
 #endif
 #if defined(TESU_CHECKSUM_AVX2)
-        {"avx2", ScanBlockAvx2},
+        {"avx2", ScanBlockAvx2, nullptr},
 #endif
 #if defined(__SSE2__)
-        {"sse2", ScanBlockSse2},
+        {"sse2", ScanBlockSse2, nullptr},
 #endif
-        {"plain", ScanBlockPlain},
+        {"plain", ScanBlockPlain, nullptr},
     };
     const char* wanted = std::getenv("TESU_CHECKSUM_KERNEL");
     if (wanted != nullptr) {
@@ -184,11 +195,14 @@ struct Scanner::State {
     State() : out(new char[kOutCapacity]) {
         kernel.out = out.get();
         kernel.owner = this;
+        StartWindow(kernel.window);
+        StartWindow(kernel.lineWindow);
     }
 
     std::unique_ptr<char[]> out;
     KernelState kernel;
     Kernel run = TheKernel().run;
+    KernelEnd finish = TheKernel().finish;
     std::uint64_t blockOffset = 0;  // offset in the file of the block being scanned
     char lastByte = '\0';           // the last byte of the blocks so far ('\0' before any)
     const char* firstLineBreak = "";
@@ -300,6 +314,16 @@ void Scanner::Block(const char* data, std::size_t size) {
 void Scanner::Finish() {
     State& s = *state_;
     KernelState& k = s.kernel;
+    if (s.finish != nullptr) {
+        // The window holds every data-line byte, the last line's included; its CRC from state 0
+        // is the CRC's.
+        s.finish(k);
+        k.crc = Port::StringBase<char>::CRC32(0xFFFFFFFFu, k.window, sizeof k.window);
+        if (s.marked) {
+            s.collector.End(s.lastByte);
+        }
+        return;
+    }
     // A last line without a line break counts as it stands, a "\r" at its end included.
     if (k.inData) {
         if (k.sideActive) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -177,6 +178,39 @@ TEST(ScanChecksummedFile, AgreesWithTheModelAcrossTheBlockAndBufferEdges) {
                 << what;
         }
     }
+}
+
+// Files of random lines of every kind, some across the block edge: lines shorter and longer
+// than the loops' 64-byte chunks, "#" early or late in them, "\r" alone or before "\n" (so also
+// at a chunk's end), with the checksum line first or none; and a line that holds "#" only after
+// the block edge, begun before it.
+TEST(ScanChecksummedFile, AgreesWithTheModelOnRandomLines) {
+    tesutest::TempDir dir;
+    std::mt19937 random(2026);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int file = 0; file < 30; ++file) {
+        std::string bytes = file % 3 == 0 ? "# CRC: ~~~~~~~~\n" : "";
+        const std::size_t size = file % 5 == 0 ? kBlock + 997 * file : 500 + 1499 * file;
+        while (bytes.size() < size) {
+            std::string line(pick(4) == 0 ? pick(8) : 40 + pick(200), 'a');
+            for (char& c : line)
+                c = "abcdefgh"[pick(8)];
+            if (!line.empty() && pick(6) == 0)
+                line[pick(line.size())] = '#';
+            if (!line.empty() && pick(9) == 0)
+                line[pick(line.size())] = '\r';
+            bytes += line + (pick(3) == 0 ? "\r\n" : "\n");
+        }
+        if (file % 4 == 1)
+            bytes.pop_back();  // no line break at the end, maybe a "\r" instead
+        ExpectModel(dir, Stamped(bytes), "random file " + std::to_string(file));
+    }
+    for (const std::size_t before : {1, 63, 64, 65, 200})
+        for (const std::size_t after : {0, 1, 63, 64, 300}) {
+            const std::string head = "# CRC: ~~~~~~~~\n" + std::string(kBlock - 17 - before, 'h');
+            const std::string bytes = head + "\n" + std::string(before + after, 'x') + "#\r\nend\n";
+            ExpectModel(dir, Stamped(bytes), "# " + std::to_string(after) + " after the edge");
+        }
 }
 
 // The message names the file as given; the silent scan gives the system's reason.
