@@ -15,8 +15,8 @@
 #
 # Environment: RUNS (counted runs of each command, default 7), SIZE_MIB, FILES, DATA_DIR (kept
 # there and reused when given; otherwise a temporary folder, removed at the end), CONFIGS
-# (default "best avx2/vpclmul256"): each word is "best" (what this processor picks) or
-# LOOP/WAY, set as TESU_CHECKSUM_KERNEL and TESU_CRC32_KERNEL; "avx2/vpclmul256" is what a
+# (default "best avx2clmul/vpclmul256"): each word is "best" (what this processor picks) or
+# LOOP/WAY, set as TESU_CHECKSUM_KERNEL and TESU_CRC32_KERNEL; "avx2clmul/vpclmul256" is what a
 # processor with AVX2 and VPCLMULQDQ but without AVX-512 runs.
 set -euo pipefail
 
@@ -26,7 +26,7 @@ paths=$(dirname "$tool")/../bench/checksum_paths
 runs=${RUNS:-7}
 size_mib=${SIZE_MIB:-1024}
 files=${FILES:-10000}
-configs=${CONFIGS:-best avx2/vpclmul256}
+configs=${CONFIGS:-best avx2clmul/vpclmul256}
 [ -x "$tool" ] || { echo "no tesutil at $tool" >&2; exit 2; }
 command -v cksum >/dev/null || { echo "cksum is missing" >&2; exit 2; }
 

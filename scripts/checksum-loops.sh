@@ -24,6 +24,7 @@ lacks() {
   case $1 in
     avx512) needed=(avx512bw avx512_vbmi2 popcnt) ;;
     avx2) needed=(avx2) ;;
+    avx2clmul) needed=(avx2 vpclmulqdq pclmulqdq) ;;
     sse2) needed=(sse2) ;;
     crc-vpclmul512) needed=(avx512f vpclmulqdq) ;;
     crc-vpclmul256) needed=(avx2 vpclmulqdq) ;;

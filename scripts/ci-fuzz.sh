@@ -21,13 +21,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_WERROR=
 cmake --build "$build" -j "$jobs" --target fuzzers
 build=$(cd "$build" && pwd)
 
+# A name "<harness>@<loop>" runs the harness with the checksum scanning loop <loop> asked for.
 run_one() {
   local name=$1 build=$2 seconds=$3
+  local harness=${name%@*} loop=
+  [ "$harness" = "$name" ] || loop=${name#*@}
   local work="$build/work/$name"
   mkdir -p "$work/corpus"
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$name" >"$work/log" 2>&1
+  env ${loop:+TESU_CHECKSUM_KERNEL=$loop} UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build/fuzz/${harness}_fuzz" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    -artifact_prefix="$work/" "$work/corpus" "fuzz/corpus/$harness" >"$work/log" 2>&1
 }
 export -f run_one
 
@@ -37,6 +40,10 @@ for source in fuzz/*_fuzz.cpp; do
   names+=("$name")
   rm -f "$build/work/$name/failed"
 done
+# The loop that folds the CRC-32 as it scans is not this processor's first choice where it has
+# AVX-512: it is fuzzed on its own too.
+names+=("checksum@avx2clmul")
+rm -f "$build/work/checksum@avx2clmul/failed"
 
 echo "== Fuzzing ${#names[@]} harnesses for $seconds s each, $jobs at a time"
 printf '%s\n' "${names[@]}" |
