@@ -16,11 +16,12 @@
 //
 // A variant that gives a Window type (the AVX2 loop with VPCLMULQDQ) runs the CRC in the same
 // pass instead: each chunk's kept bytes are folded straight into a 64-byte window by carry-less
-// multiplication, over the distance of their number. A chunk that continues a data line with no
-// "#" and at most one line break takes the short way: the bytes before the break are moved one
-// or two places in registers, nothing is stored. Any other chunk goes through `out` as above,
-// one chunk at a time, and is folded from there. A line found to hold "#" is taken back out by
-// going back to the window as it stood where the line began.
+// multiplication, over the distance of their number. Chunks that continue a data line with no
+// "#" and at most one line break each take the short way, a tight loop of the variant's own:
+// the bytes before the break are moved one or two places in registers, nothing is stored. The
+// chunks of a line that holds "#" take shorter ways too. Any other chunk goes through `out` as
+// above, one chunk at a time, and is folded from there. A line found to hold "#" is taken back out
+// by going back to the window as it stood where the line began.
 #ifndef TESU_CHECKSUMKERNEL_H
 #define TESU_CHECKSUMKERNEL_H
 
@@ -178,10 +179,13 @@ struct Folding<V, std::void_t<typename V::Window>> {
 //   Window: the 64-byte window, in registers; Load and Store move it from and to memory;
 //   static bool PlainChunk(const char* p, std::uint64_t& lineBreaks): false when the 64 bytes
 //     hold a "#"; otherwise true, with the bits of their line breaks;
-//   static Window FoldWhole(Window, const char* p): the 64 bytes at p appended;
-//   static Window FoldBreak(Window, const char* p, unsigned drop, unsigned at): the 64 bytes at
-//     p appended without the `drop` bytes that end at `at` (the line break and its "\r"); the
-//     `drop` bytes before p must be readable;
+//   static const char* DataRun(Window& window, unsigned char* lineWindow,
+//                              const char*& lineChunk, unsigned& lineKept, const char* c,
+//                              const char* last): the chunks from c to `last` that continue a
+//     data line (no "#", at most one line break, no "\r" last) folded into `window`; at each
+//     line break the window before the chunk is stored to `lineWindow`, lineChunk is set to the
+//     chunk and lineKept to the number of its bytes kept before the line. Returns the first
+//     chunk that is not one, or one past `last`. The 64 bytes before c must be readable;
 //   static Window FoldBytes(Window, const char* p, std::size_t n): the n bytes at p appended;
 //     the 64 bytes before p + n must be readable.
 template <class V>
@@ -367,33 +371,16 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
             if (!held && c == real && c - s.blockBegin >= std::ptrdiff_t{kChunk} &&
                 c[kChunk - 1] != '\r') {
                 if (V::PlainChunk(c, breaks)) {
-                    // No "#", and at most one line break.
-                    if ((breaks & (breaks - 1)) == 0) {
-                        if (!inData) {
-                            // The rest of a line that holds "#"; after its end a data line
-                            // begins.
-                            if (breaks != 0) {
-                                const unsigned at = LowestBit(breaks);
-                                inData = true;
-                                V::Store(s.lineWindow, window);
-                                lineChunk = nullptr;
-                                window = V::FoldBytes(window, c + at + 1, kChunk - 1 - at);
-                            }
-                        } else if (breaks == 0) {
-                            window = V::FoldWhole(window, c);
-                        } else {
+                    // No "#". In a data line with at most one line break DataRun takes it;
+                    // here the rest of a line that holds "#", after whose end a data line
+                    // begins.
+                    if (!inData && (breaks & (breaks - 1)) == 0) {
+                        if (breaks != 0) {
                             const unsigned at = LowestBit(breaks);
+                            inData = true;
                             V::Store(s.lineWindow, window);
-                            lineChunk = c;
-                            // A branch rather than a computed count, so that the loads do not
-                            // wait for the byte: lines end the same way throughout most files.
-                            if (at > 0 && c[at - 1] == '\r') {
-                                lineKept = at - 1;
-                                window = V::FoldBreak(window, c, 2, at);
-                            } else {
-                                lineKept = at;
-                                window = V::FoldBreak(window, c, 1, at);
-                            }
+                            lineChunk = nullptr;
+                            window = V::FoldBytes(window, c + at + 1, kChunk - 1 - at);
                         }
                         return;
                     }
@@ -450,6 +437,14 @@ inline void ScanBlockWith(KernelState& s, const char* block, std::size_t size) {
     if (size >= 2 * kChunk) {
         const char* const last = block + size - 2 * kChunk;
         for (; c <= last; c += kChunk) {
+            if constexpr (kFolds) {
+                if (inData && !held && c != block) {
+                    c = V::DataRun(window, s.lineWindow, lineChunk, lineKept, c, last);
+                    if (c > last) {
+                        break;
+                    }
+                }
+            }
             chunk(c, kChunk, c);
         }
     }

@@ -132,6 +132,47 @@ struct Avx2Clmul : Avx2 {
             _mm256_blendv_epi8(_mm256_and_si256(movedLow, From(drop, 0)), low, From(at + 1, 0)),
             _mm256_blendv_epi8(movedHigh, high, From(at + 1, 1)));
     }
+    // The chunks from c to `last` that continue a data line: no "#", at most one line break and
+    // no "\r" last. Returns the first chunk that is not one (or one past `last`). At each line
+    // break the window before the chunk goes to `lineWindow`, as where the new line began.
+    static const char* DataRun(Window& window, unsigned char* lineWindow, const char*& lineChunk,
+                               unsigned& lineKept, const char* c, const char* last) {
+        const __m256i hash = _mm256_set1_epi8('#');
+        const __m256i lineBreak = _mm256_set1_epi8('\n');
+        for (; c <= last; c += kChunk) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 32));
+            const __m256i hashes =
+                _mm256_or_si256(_mm256_cmpeq_epi8(low, hash), _mm256_cmpeq_epi8(high, hash));
+            if (_mm256_testz_si256(hashes, hashes) == 0 || c[kChunk - 1] == '\r') {
+                break;
+            }
+            const std::uint64_t breaks =
+                static_cast<std::uint32_t>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lineBreak))) |
+                std::uint64_t{static_cast<std::uint32_t>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lineBreak)))}
+                    << 32;
+            if (breaks == 0) {
+                window = Fold(window, kChunk, low, high);
+                continue;
+            }
+            if ((breaks & (breaks - 1)) != 0) {
+                break;
+            }
+            const unsigned at = LowestBit(breaks);
+            Store(lineWindow, window);
+            lineChunk = c;
+            if (at > 0 && c[at - 1] == '\r') {
+                lineKept = at - 1;
+                window = FoldBreak(window, c, 2, at);
+            } else {
+                lineKept = at;
+                window = FoldBreak(window, c, 1, at);
+            }
+        }
+        return c;
+    }
     static Window FoldBytes(Window window, const char* p, std::size_t n) {
         for (; n > kChunk; p += kChunk, n -= kChunk) {
             window = FoldWhole(window, p);
