@@ -182,10 +182,10 @@ struct Folding<V, std::void_t<typename V::Window>> {
 //   static const char* DataRun(Window& window, unsigned char* lineWindow,
 //                              const char*& lineChunk, unsigned& lineKept, const char* c,
 //                              const char* last): the chunks from c to `last` that continue a
-//     data line (no "#", at most one line break, no "\r" last) folded into `window`; at each
-//     line break the window before the chunk is stored to `lineWindow`, lineChunk is set to the
-//     chunk and lineKept to the number of its bytes kept before the line. Returns the first
-//     chunk that is not one, or one past `last`. The 64 bytes before c must be readable;
+//     data line (no "#", at most one line break, no "\r" last) folded into `window`; where a
+//     line began in them, the window before its chunk is stored to `lineWindow`, lineChunk is
+//     set to the chunk and lineKept to the number of its bytes kept before the line. Returns the
+//     first chunk that is not one, or one past `last`. The 64 bytes before c must be readable;
 //   static Window FoldBytes(Window, const char* p, std::size_t n): the n bytes at p appended;
 //     the 64 bytes before p + n must be readable.
 template <class V>

@@ -133,12 +133,15 @@ struct Avx2Clmul : Avx2 {
             _mm256_blendv_epi8(movedHigh, high, From(at + 1, 1)));
     }
     // The chunks from c to `last` that continue a data line: no "#", at most one line break and
-    // no "\r" last. Returns the first chunk that is not one (or one past `last`). At each line
-    // break the window before the chunk goes to `lineWindow`, as where the new line began.
+    // no "\r" last. Returns the first chunk that is not one (or one past `last`). Where a line
+    // began in the run, the window before its chunk goes to `lineWindow` on the way out.
     static const char* DataRun(Window& window, unsigned char* lineWindow, const char*& lineChunk,
                                unsigned& lineKept, const char* c, const char* last) {
         const __m256i hash = _mm256_set1_epi8('#');
         const __m256i lineBreak = _mm256_set1_epi8('\n');
+        // The window before the chunk where the run's last line began, kept in registers.
+        Window lastLineStart{};
+        bool lineStarted = false;
         for (; c <= last; c += kChunk) {
             const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
             const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 32));
@@ -161,7 +164,8 @@ struct Avx2Clmul : Avx2 {
                 break;
             }
             const unsigned at = LowestBit(breaks);
-            Store(lineWindow, window);
+            lastLineStart = window;
+            lineStarted = true;
             lineChunk = c;
             if (at > 0 && c[at - 1] == '\r') {
                 lineKept = at - 1;
@@ -170,6 +174,9 @@ struct Avx2Clmul : Avx2 {
                 lineKept = at;
                 window = FoldBreak(window, c, 1, at);
             }
+        }
+        if (lineStarted) {
+            Store(lineWindow, lastLineStart);
         }
         return c;
     }
