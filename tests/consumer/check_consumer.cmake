@@ -29,11 +29,12 @@ foreach(installed ${LIBDIR}/cmake/TesuUtilities/TesuUtilitiesConfig.cmake
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
 endforeach()
-foreach(internal Tesu_FileListMember.h Tesu_Jni.h Tesu_ChecksumKernel.h Tesu_ChecksumScanner.h)
-  if(EXISTS ${prefix}/include/tesu/${internal})
-    message(FATAL_ERROR "an internal header was installed: ${internal}")
-  endif()
-endforeach()
+file(GLOB internal_installed ${prefix}/include/tesu/Tesu_FileListMember.h
+     ${prefix}/include/tesu/Tesu_Jni.h ${prefix}/include/tesu/Tesu_ChecksumKernel*.h
+     ${prefix}/include/tesu/Tesu_ChecksumScanner.h)
+if(internal_installed)
+  message(FATAL_ERROR "internal headers were installed: ${internal_installed}")
+endif()
 file(GLOB_RECURSE demo_host ${prefix}/*TesuJavaHost*)
 if(demo_host)
   message(FATAL_ERROR "the Java demo's host library was installed: ${demo_host}")
