@@ -14,14 +14,14 @@
 // `out` fills goes to a side CRC continued from the main one, adopted if the line ends without
 // "#", so memory does not depend on line length.
 //
-// A variant that gives a Window type (the AVX2 loop with VPCLMULQDQ) runs the CRC in the same
-// pass instead: each chunk's kept bytes are folded straight into a 64-byte window by carry-less
-// multiplication, over the distance of their number. Chunks that continue a data line with no
-// "#" and at most one line break each take the short way, a tight loop of the variant's own:
-// the bytes before the break are moved one or two places in registers, nothing is stored. The
-// chunks of a line that holds "#" take shorter ways too. Any other chunk goes through `out` as
-// above, one chunk at a time, and is folded from there. A line found to hold "#" is taken back out
-// by going back to the window as it stood where the line began.
+// A variant that gives a Window type (the AVX2 and AVX-512 loops with VPCLMULQDQ) runs the CRC
+// in the same pass instead: each chunk's kept bytes are folded straight into a 64-byte window
+// by carry-less multiplication, over the distance of their number. Chunks that continue a data
+// line with no "#" and at most one line break each take the short way, a tight loop of the
+// variant's own: the bytes before the break are moved one or two places in registers, nothing
+// is stored. The chunks of a line that holds "#" take shorter ways too. Any other chunk goes
+// through `out` as above, one chunk at a time, and is folded from there. A line found to hold
+// "#" is taken back out by going back to the window as it stood where the line began.
 #ifndef TESU_CHECKSUMKERNEL_H
 #define TESU_CHECKSUMKERNEL_H
 
@@ -98,6 +98,7 @@ void ScanBlockSse2(KernelState& state, const char* block, std::size_t size);
 void ScanBlockAvx2(KernelState& state, const char* block, std::size_t size);
 void ScanBlockAvx512(KernelState& state, const char* block, std::size_t size);
 void ScanBlockAvx2Clmul(KernelState& state, const char* block, std::size_t size);
+void ScanBlockAvx512Clmul(KernelState& state, const char* block, std::size_t size);
 // After the last block of a loop that folds as it scans: the held "\r" belongs to the last line.
 void FinishAvx2Clmul(KernelState& state);
 

@@ -76,6 +76,11 @@ bool Runs(const char* name) {
     if (std::strcmp(name, "avx2") == 0) {
         return __builtin_cpu_supports("avx2") != 0;
     }
+    if (std::strcmp(name, "avx512clmul") == 0) {
+        // As avx2clmul, with 512-bit folds: where the CRC is folded in 512-bit registers.
+        return __builtin_cpu_supports("avx512bw") != 0 &&
+               std::strcmp(Port::StringBase<char>::CRC32Path(), "vpclmul512") == 0;
+    }
     if (std::strcmp(name, "avx2clmul") == 0) {
         // It does the CRC's work itself, so it runs where the CRC would be folded the same way
         // (which needs AVX2 and VPCLMULQDQ): not where a lesser CRC way was asked for.
@@ -89,6 +94,9 @@ bool Runs(const char* name) {
 
 KernelChoice ChooseKernel() {
     static const KernelChoice built[] = {
+#if defined(TESU_CHECKSUM_AVX512CLMUL)
+        {"avx512clmul", ScanBlockAvx512Clmul, FinishAvx2Clmul},
+#endif
 #if defined(TESU_CHECKSUM_AVX512)
         {"avx512", ScanBlockAvx512, nullptr},
 #endif

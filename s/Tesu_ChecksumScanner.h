@@ -41,10 +41,11 @@ class Scanner {
     // How the first line ends: "\n", "\r\n", or "" when the file holds no "\n".
     const char* FirstLineBreak() const;
 
-    // Which loop runs ("avx512", "avx2clmul", "avx2", "sse2" or "plain"): the best the
-    // processor has, or a lesser one named by the environment variable TESU_CHECKSUM_KERNEL (for
-    // tests). "avx2clmul" folds the CRC-32 itself, and runs only where the CRC-32 way is
-    // "vpclmul256" or "vpclmul512". Exported, so that tests and benchmarks can say which loop
+    // Which loop runs ("avx512clmul", "avx512", "avx2clmul", "avx2", "sse2" or "plain"): the
+    // best the processor has, or a lesser one named by the environment variable
+    // TESU_CHECKSUM_KERNEL (for tests). The "clmul" loops fold the CRC-32 themselves, and run
+    // only where the CRC-32 way is "vpclmul512" (avx512clmul) or "vpclmul256" or "vpclmul512"
+    // (avx2clmul). Exported, so that tests and benchmarks can say which loop
     // they ran.
     TESU_API static const char* KernelName();
 

@@ -22,6 +22,7 @@ done < <(sed -n -e 's/.*Test *#[0-9]*: ChecksumScannerLoop\.\([a-z0-9]*\) [ .]*\
 lacks() {
   local needed=() flag missing=()
   case $1 in
+    avx512clmul) needed=(avx512bw vpclmulqdq) ;;
     avx512) needed=(avx512bw avx512_vbmi2 popcnt) ;;
     avx2) needed=(avx2) ;;
     avx2clmul) needed=(avx2 vpclmulqdq pclmulqdq) ;;

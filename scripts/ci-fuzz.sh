@@ -42,8 +42,8 @@ for source in fuzz/*_fuzz.cpp; do
 done
 # The loop that folds the CRC-32 as it scans is not this processor's first choice where it has
 # AVX-512: it is fuzzed on its own too.
-names+=("checksum@avx2clmul")
-rm -f "$build/work/checksum@avx2clmul/failed"
+names+=("checksum@avx2clmul" "checksum@avx512")
+rm -f "$build/work/checksum@avx2clmul/failed" "$build/work/checksum@avx512/failed"
 
 echo "== Fuzzing ${#names[@]} harnesses for $seconds s each, $jobs at a time"
 printf '%s\n' "${names[@]}" |
