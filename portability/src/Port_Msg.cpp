@@ -17,6 +17,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,7 +60,37 @@ DispatcherState& dispatcherState() {
     return *state;
 }
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+// Holds the dispatcher's mutex. A delivery is short (one write per stream), so a thread that
+// finds the mutex held tries again for a while before it blocks: where another processor is
+// free, that spares a sleep and a wake-up for each message that meets another. With a single
+// processor there is no point: the holder cannot run while this thread tries.
+class Lock {
+  public:
+    explicit Lock(std::recursive_mutex& mutex) : mutex_(mutex) {
+        static const int attempts = std::thread::hardware_concurrency() > 1 ? kAttempts : 0;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (mutex_.try_lock()) {
+                return;
+            }
+            relax();
+        }
+        mutex_.lock();
+    }
+    ~Lock() { mutex_.unlock(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+  private:
+    static constexpr int kAttempts = 100;
+    static void relax() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        __builtin_ia32_pause();
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+        _mm_pause();
+#endif
+    }
+    std::recursive_mutex& mutex_;
+};
 
 // Formats and issues one message. Most texts fit the stack buffer; a longer one is formatted
 // again into a heap buffer of the exact size.
