@@ -6,31 +6,29 @@
 // ends it.
 #include "Tesu_ChecksumKernel_avx2clmul.h"
 
+// GCC 12 builds a wider register from an undefined one in its own conversions (castsi256,
+// inserti64x4, broadcast) and then warns that it may be used uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace Tesu {
 namespace checksumscan {
 namespace {
 
 struct Avx512Clmul : Avx2Clmul {
-    // The window in one register and back, through memory (GCC's own conversions between the
-    // widths warn of undefined upper halves). Unaligned moves: GCC does not align the stack for
-    // them on Windows.
+    // The window in one register and back. No local memory in this file: the sanitizers' fake
+    // stack frames are not aligned for 512-bit moves.
     static __m512i Join(Window window) {
-        unsigned char bytes[64];
-        Store(bytes, window);
-        return _mm512_loadu_si512(bytes);
+        return _mm512_inserti64x4(_mm512_castsi256_si512(window.low), window.high, 1);
     }
     static Window Split(__m512i window) {
-        unsigned char bytes[64];
-        _mm512_storeu_si512(bytes, window);
-        return Load(bytes);
+        return {_mm512_castsi512_si256(window), _mm512_extracti64x4_epi64(window, 1)};
     }
     // The factors that carry a lane n bytes, for all four lanes.
     static __m512i Factors(std::size_t n) {
-        std::int64_t lanes[8];
-        for (std::size_t i = 0; i < 8; ++i) {
-            lanes[i] = kFactors.lanes[n][i % 4];
-        }
-        return _mm512_loadu_si512(lanes);
+        return _mm512_broadcast_i64x4(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(kFactors.lanes[n])));
     }
     static __m512i Fold(__m512i window, __m512i factors, __m512i bytes) {
         return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(window, factors, 0x00),
